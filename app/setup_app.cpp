@@ -1,5 +1,6 @@
 #include "app/setup_app.h"
 
+#include "app/install_driver.h"
 #include "app/setup_options.h"
 #include "app/startup.h"
 #include "instances/close_running_instances.h"
@@ -74,8 +75,15 @@ BOOL CSetupApp::InitInstance() {
         CloseRunningInstances(count);
     }
 
-    // The install driver and the uninstaller's relocation are not part of this build yet:
-    // the run ends here and says that nothing was installed or removed.
+    if (role == SetupRole::Installer) {
+        int exitCode = kExitInstalled;
+        const int result = RunInstaller(&exitCode);
+        m_nExitCode = exitCode;
+        return result;
+    }
+
+    // The uninstaller's relocation is not part of this build yet: the run ends here and says
+    // that nothing was removed.
     m_nExitCode = kExitNotPerformed;
-    return role == SetupRole::Installer ? TRUE : FALSE;
+    return FALSE;
 }

@@ -14,3 +14,8 @@ function(glt_standin_product target folder version)
 endfunction()
 
 glt_standin_product(standin_product "." "${GLT_STANDIN_VERSION}")
+
+# Other versions of the product, for updates, downgrades and a damaged payload.
+glt_standin_product(standin_product_older "v7.1.2.2" "7,1,2,2")
+glt_standin_product(standin_product_newer "v7.1.2.4" "7,1,2,4")
+glt_standin_product(standin_product_major0 "v0.9.0.0" "0,9,0,0")

@@ -28,7 +28,15 @@ const std::wstring kInterrupted =
 const std::wstring kConfirmUninstall =
     L"Ceci aura pour effet de compl\u00e8tement d\u00e9sinstaller Glintora 7.\nSouhaitez-vous continuer ?";
 
-constexpr DWORD kNotPerformed = 1603;  // the run ends before the install driver / relocation
+const std::wstring kDamagedPayload =
+    L"Les fichiers d'installation sont endommag\u00e9s - l'installation est interrompue.\n\nVeuillez \u00e0 "
+    L"nouveau t\u00e9l\u00e9charger le produit depuis http://www.morvane.com et red\u00e9marrer l'installation.";
+
+// The setup runs from the build folder, which holds no payload: once start-up has handed over,
+// the install driver stops with the damaged-payload message. The uninstaller's relocation is
+// not built yet, so its runs end after the closing.
+constexpr DWORD kStoppedAtDamagedPayload = 1;
+constexpr DWORD kNotPerformed = 1603;
 constexpr DWORD kDeclined = 1602;
 
 class StartUp : public RealInstanceListTest {
@@ -41,6 +49,13 @@ protected:
             ASSERT_TRUE(s->WaitReady());
             into.push_back(std::move(s));
         }
+    }
+
+    static void ExpectDamagedPayloadMessage(const RecordedBox& box) {
+        EXPECT_EQ(box.caption, kCaption);
+        EXPECT_EQ(Narrow(box.text), Narrow(kDamagedPayload));
+        EXPECT_EQ(box.buttons, (std::vector<int>{IDOK}));
+        EXPECT_EQ(Narrow(box.icon), "error");
     }
 
     static void ExpectYesNoQuestion(const RecordedBox& box, const std::wstring& text, int defaultButton) {
@@ -89,14 +104,17 @@ TEST_F(StartUp, InstancesListedBeforeTheSetupAreAskedAndTerminatedOnesAfterItAre
         // While the question is open, a third instance starts: it is listed behind the setup.
         StartStandIns(after, 1);
         answerer.AnswerLast(IDYES);
+        ASSERT_TRUE(answerer.WaitFor(2, 15000));
+        answerer.AnswerLast(IDOK);
         ASSERT_TRUE(setup.Wait(15000));
-        EXPECT_EQ(setup.ExitCode(), kNotPerformed);
+        EXPECT_EQ(setup.ExitCode(), kStoppedAtDamagedPayload);
 
         auto boxes = answerer.Boxes();
-        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(boxes.size(), 2u);
         std::wstring two = kCloseThree;
         two[0] = L'2';
         ExpectYesNoQuestion(boxes[0], two, IDYES);
+        ExpectDamagedPayloadMessage(boxes[1]);
         for (auto& s : before) EXPECT_TRUE(WaitUntil([&] { return TerminatedByTheSetup(*s); }, 5000));
         askedInSomeAttempt = ClosedByTheSetup(*before[0]) && ClosedByTheSetup(*before[1]);
         EXPECT_TRUE(LeftAlone(*after[0]));
@@ -125,9 +143,14 @@ TEST_F(StartUp, NeitherAReusedIdNorAnotherProgramNorAnotherSetupIsClosed) {
     std::vector<std::unique_ptr<StandIn>> product;
     StartStandIns(product, 1);
 
-    RunResult run = RunAndWait(Quote(SetupExe()) + L" -install -s", 30000);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, kNotPerformed);
+    MessageBoxAnswerer setupAnswers(0xFFFFFFFF, {IDOK});
+    ChildProcess setup;
+    ASSERT_TRUE(setup.Start(Quote(SetupExe()) + L" -install -s"));
+    setupAnswers.SetProcess(setup.pid());
+    ASSERT_TRUE(setup.Wait(30000));
+    EXPECT_EQ(setup.ExitCode(), kStoppedAtDamagedPayload);
+    ASSERT_EQ(setupAnswers.Boxes().size(), 1u);
+    ExpectDamagedPayloadMessage(setupAnswers.Boxes()[0]);
     EXPECT_TRUE(WaitUntil([&] { return TerminatedByTheSetup(*product[0]); }, 5000));
     EXPECT_TRUE(LeftAlone(other));
     EXPECT_TRUE(secondSetup.Running());
@@ -173,22 +196,26 @@ TEST_F(StartUp, FileNameAndArgumentsDecideTheRole) {
         std::wstring file;  // below the test folder
         std::wstring args;
         std::vector<int> answers;
-        const std::wstring* question;  // null: nothing is asked
+        const std::wstring* question;  // null: start-up asks nothing
         int defaultButton;
+        size_t boxes;  // every box of the run, start-up's and the install driver's
         bool closed;
         DWORD exitCode;
     } cases[] = {
-        {"uninstaller, quiet", L"GltUnInst.exe", L"", {}, nullptr, 0, true, kNotPerformed},
-        {"uninstaller -v declined", L"GltUnInst.exe", L"-v", {IDNO}, &kConfirmUninstall, IDNO, false, kDeclined},
-        {"uninstaller -v accepted", L"GltUnInst.exe", L"-V", {IDYES}, &kConfirmUninstall, IDNO, true, kNotPerformed},
-        {"uninstaller made installer by -install", L"GltUnInst.exe", L"-install", {IDNO, IDOK}, &kCloseOne, IDYES,
-         false, kDeclined},
-        {"MySetup.EXE", L"MySetup.EXE", L"", {IDNO, IDOK}, &kCloseOne, IDYES, false, kDeclined},
-        {"folder named setup.exe", L"Mes setup.exe fichiers\\GltUnInst.exe", L"", {IDNO, IDOK}, &kCloseOne, IDYES,
-         false, kDeclined},
-        {"/s after a folder skips the question", L"setup.exe", L"-instdir C:\\Autre /s", {}, nullptr, 0, true,
+        {"uninstaller, quiet", L"GltUnInst.exe", L"", {}, nullptr, 0, 0, true, kNotPerformed},
+        {"uninstaller -v declined", L"GltUnInst.exe", L"-v", {IDNO}, &kConfirmUninstall, IDNO, 1, false, kDeclined},
+        {"uninstaller -v accepted", L"GltUnInst.exe", L"-V", {IDYES}, &kConfirmUninstall, IDNO, 1, true,
          kNotPerformed},
-        {"-delself in other case", L"GltUnInst.exe", L"-DELSELF C:\\x\\GltUnInst.exe", {}, nullptr, 0, true,
+        {"uninstaller made installer by -install", L"GltUnInst.exe", L"-install", {IDNO, IDOK}, &kCloseOne, IDYES, 2,
+         false, kDeclined},
+        {"MySetup.EXE", L"MySetup.EXE", L"", {IDNO, IDOK}, &kCloseOne, IDYES, 2, false, kDeclined},
+        {"folder named setup.exe", L"Mes setup.exe fichiers\\GltUnInst.exe", L"", {IDNO, IDOK}, &kCloseOne, IDYES, 2,
+         false, kDeclined},
+        // Interactive all the same: the driver finds the empty folder's "version" 0 equal to
+        // the payload's and asks whether to install it again (message 17).
+        {"/s after a folder skips the question", L"setup.exe", L"-instdir C:\\Autre /s", {IDNO}, nullptr, 0, 1, true,
+         kDeclined},
+        {"-delself in other case", L"GltUnInst.exe", L"-DELSELF C:\\x\\GltUnInst.exe", {}, nullptr, 0, 0, true,
          kNotPerformed},
     };
     CreateDirectoryW(dir_.Path(L"Mes setup.exe fichiers").c_str(), nullptr);
@@ -206,11 +233,12 @@ TEST_F(StartUp, FileNameAndArgumentsDecideTheRole) {
         ASSERT_TRUE(setup.Wait(20000));
         EXPECT_EQ(setup.ExitCode(), c.exitCode);
         auto boxes = answerer.Boxes();
+        EXPECT_EQ(boxes.size(), c.boxes);
         if (c.question) {
             ASSERT_FALSE(boxes.empty());
             ExpectYesNoQuestion(boxes[0], *c.question, c.defaultButton);
         } else {
-            EXPECT_TRUE(boxes.empty());
+            for (const auto& box : boxes) EXPECT_NE(Narrow(box.text), Narrow(kCloseOne));
         }
         if (c.closed) {
             EXPECT_TRUE(WaitUntil([&] { return TerminatedByTheSetup(*running[0]); }, 5000));
@@ -222,16 +250,17 @@ TEST_F(StartUp, FileNameAndArgumentsDecideTheRole) {
     }
 }
 
-TEST_F(StartUp, WithNoOtherInstanceNothingIsAsked) {
+TEST_F(StartUp, WithNoOtherInstanceStartUpAsksNothingAndHandsOver) {
     for (const wchar_t* args : {L"", L"-v", L"-s"}) {
         SCOPED_TRACE(Narrow(args));
-        MessageBoxAnswerer answerer(0xFFFFFFFF, {});
+        MessageBoxAnswerer answerer(0xFFFFFFFF, {IDOK});
         ChildProcess setup;
         ASSERT_TRUE(setup.Start(Quote(SetupExe()) + L" " + args));
         answerer.SetProcess(setup.pid());
         ASSERT_TRUE(setup.Wait(20000));
-        EXPECT_EQ(setup.ExitCode(), kNotPerformed);
-        EXPECT_TRUE(answerer.Boxes().empty());
+        EXPECT_EQ(setup.ExitCode(), kStoppedAtDamagedPayload);
+        ASSERT_EQ(answerer.Boxes().size(), 1u);
+        ExpectDamagedPayloadMessage(answerer.Boxes()[0]);
     }
 }
 

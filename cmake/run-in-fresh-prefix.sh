@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# ctest's runner for the end-to-end scenarios: each scenario runs in a Wine prefix of its own,
+# with its own wineserver, so that what one installation leaves in the registry, the start
+# menu or the pending restart operations cannot reach another. The prefix is a copy of a
+# template made once per build tree; it is removed after a passing run and kept after a
+# failing one, for a look.
+#   run-in-fresh-prefix.sh <build dir> <scenario name> <program> [arguments...]
+set -u
+build="$1"; name="$2"; shift 2
+root="$build/e2e"
+template="$root/template"
+prefix="$root/$name"
+mkdir -p "$root"
+export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+
+make_template() {
+    export WINEPREFIX="$template" HOME="$template.home"
+    rm -rf "$template" "$template.home"
+    mkdir -p "$HOME"
+    wine wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    # Wine links the profile's folders (Desktop, Documents, ...) to the Unix home; copies of
+    # the template must not share them, so they become plain folders of the prefix.
+    local link
+    for link in "$template"/drive_c/users/*/*; do
+        if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
+    done
+    rm -rf "$template.home"
+    touch "$template/.glt-ready"
+}
+
+(
+    flock 9
+    [ -f "$template/.glt-ready" ] || make_template
+) 9>"$root/template.lock"
+
+export WINEPREFIX="$prefix" HOME="$prefix.home"
+rm -rf "$prefix" "$prefix.home"
+cp -a "$template" "$prefix"
+mkdir -p "$HOME"
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1' EXIT
+
+# Output through a file, as for the other test programs: Wine's services inherit it.
+out="$(mktemp)"
+wine "$@" </dev/null >"$out" 2>&1
+rc=$?
+cat "$out"
+rm -f "$out"
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
+trap - EXIT
+if [ "$rc" -eq 0 ]; then
+    rm -rf "$prefix" "$prefix.home"
+else
+    echo "The scenario's prefix is kept for a look: $prefix"
+fi
+exit "$rc"

@@ -1,0 +1,139 @@
+#include "support/scenario.h"
+
+#include "support/thumbnail_standin.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+namespace glt::test {
+
+std::wstring StandInProduct(const std::wstring& version) {
+    if (version == L"7.1.2.3") return TestkitExe(L"Glintr7.exe");
+    return TestkitExe(L"v" + version + L"\\Glintr7.exe");
+}
+
+std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std::wstring& name) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+    DWORD type = 0, size = 0;
+    std::optional<RegValue> result;
+    if (RegQueryValueExW(h, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        std::vector<BYTE> data(size + sizeof(wchar_t), 0);
+        if (RegQueryValueExW(h, name.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
+            RegValue v;
+            v.type = type;
+            if (type == REG_DWORD && size == sizeof(DWORD)) {
+                v.number = *reinterpret_cast<const DWORD*>(data.data());
+            } else {
+                v.text.assign(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+                while (!v.text.empty() && v.text.back() == L'\0') v.text.pop_back();
+            }
+            result = v;
+        }
+    }
+    RegCloseKey(h);
+    return result;
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+std::wstring ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return path;
+}
+
+void SetWindowsVersion(const wchar_t* version) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(h, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    RegCloseKey(h);
+}
+
+void Scenario::SetUp() {
+    CreateDirectoryW(kRecords, nullptr);
+    _wputenv((std::wstring(L"GLT_STANDIN_LOG=") + kRecords + L"\\product.log").c_str());
+    _wputenv((std::wstring(kThumbnailLogVariable) + L"=" + kRecords + L"\\thumbnail.log").c_str());
+    _wputenv(L"sfxname=");
+}
+
+void Scenario::MakePayload(const std::wstring& folder, const std::wstring& version, const std::wstring& mark) {
+    std::wstring cmd = Quote(TestkitExe(L"sample_payload.exe")) + L" " + Quote(folder) + L" -product " +
+                       Quote(StandInProduct(version)) + L" -mark " + Quote(mark.empty() ? version : mark);
+    const RunResult run = RunAndWait(cmd, 30000);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0u) << "the sample payload could not be laid out in " << Narrow(folder);
+}
+
+SetupRun Scenario::RunSetup(const std::wstring& folder, const std::wstring& args, std::vector<int> answers,
+                            const std::wstring& program, DWORD timeoutMs) {
+    SetupRun run;
+    MessageBoxAnswerer answerer(0xFFFFFFFF, std::move(answers));
+    ChildProcess setup;
+    const std::wstring cmd = Quote(folder + L"\\" + program) + (args.empty() ? L"" : L" " + args);
+    if (!setup.Start(cmd, folder)) {
+        ADD_FAILURE() << "could not start " << Narrow(cmd);
+        return run;
+    }
+    answerer.SetProcess(setup.pid());
+    run.finished = setup.Wait(timeoutMs);
+    EXPECT_TRUE(run.finished) << Narrow(cmd) << " did not end";
+    run.exitCode = setup.ExitCode();
+    run.boxes = answerer.Boxes();
+    return run;
+}
+
+std::vector<std::wstring> Scenario::ProductEvents() const {
+    std::vector<std::wstring> events;
+    FILE* f = _wfopen((std::wstring(kRecords) + L"\\product.log").c_str(), L"r");
+    if (!f) return events;
+    wchar_t line[1024];
+    while (fgetws(line, 1024, f)) {
+        std::wstring s = line;
+        while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r')) s.pop_back();
+        const size_t blank = s.find(L' ');
+        events.push_back(blank == std::wstring::npos ? s : s.substr(blank + 1));
+    }
+    fclose(f);
+    return events;
+}
+
+bool Scenario::WaitForProductEvent(const std::wstring& event, DWORD timeoutMs) const {
+    return WaitUntil(
+        [&] {
+            for (const auto& e : ProductEvents())
+                if (e == event) return true;
+            return false;
+        },
+        timeoutMs, 100);
+}
+
+std::vector<std::wstring> Scenario::ThumbnailEvents() const {
+    std::vector<std::wstring> events;
+    for (const auto& r : ReadThumbnailRecords(std::wstring(kRecords) + L"\\thumbnail.log"))
+        events.push_back(r.event + L" " + r.module);
+    return events;
+}
+
+bool Scenario::WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs) const {
+    return WaitUntil(
+        [&] {
+            for (const auto& e : ThumbnailEvents())
+                if (e == event) return true;
+            return false;
+        },
+        timeoutMs, 100);
+}
+
+}  // namespace glt::test

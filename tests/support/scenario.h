@@ -1,0 +1,66 @@
+// What the end-to-end scenarios share. Each scenario runs in a Wine prefix of its own (see
+// cmake/run-in-fresh-prefix.sh), so it may change the machine as a real installation does:
+// nothing has to be put back.
+#pragma once
+
+#include "support/registry_tree.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glt::test {
+
+// The stand-in products of the test kit, by their version.
+std::wstring StandInProduct(const std::wstring& version);  // "7.1.2.3" (the default), "7.1.2.2", ...
+
+struct SetupRun {
+    bool finished = false;
+    DWORD exitCode = 0;
+    std::vector<RecordedBox> boxes;
+};
+
+// A value of the registry as REG_SZ text or REG_DWORD number; none when missing.
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::wstring text;
+    DWORD number = 0;
+};
+std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std::wstring& name);
+bool KeyExists(HKEY root, const std::wstring& key);
+
+// A shell folder by its CSIDL, as the system reports it.
+std::wstring ShellFolder(int csidl);
+
+// Sets the Windows version that Wine reports to programs started from now on ("win7", "win10",
+// "winxp64").
+void SetWindowsVersion(const wchar_t* version);
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // A sample payload in folder, made by the test kit.
+    void MakePayload(const std::wstring& folder, const std::wstring& version = L"7.1.2.3",
+                     const std::wstring& mark = L"");
+    // Runs folder\setup.exe (or another program) with the arguments, started in its folder as
+    // the archive starts it, answers its boxes and waits for its end.
+    SetupRun RunSetup(const std::wstring& folder, const std::wstring& args, std::vector<int> answers = {},
+                      const std::wstring& program = L"setup.exe", DWORD timeoutMs = 90000);
+
+    // What the stand-in product recorded (its events without their process ID), and what the
+    // stand-in thumbnail handler recorded ("register <module>"), each waited for up to
+    // timeoutMs when expected is given.
+    std::vector<std::wstring> ProductEvents() const;
+    bool WaitForProductEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
+    std::vector<std::wstring> ThumbnailEvents() const;
+    bool WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
+
+    static constexpr const wchar_t* kPayload = L"C:\\Glintora Payload";
+    static constexpr const wchar_t* kRecords = L"C:\\glt-scenario";
+};
+
+}  // namespace glt::test
