@@ -4,6 +4,7 @@
 // handler were asked to do, and the exit code.
 #include "support/file_tree.h"
 #include "support/payload_builder.h"
+#include "support/restart_support.h"
 #include "support/scenario.h"
 #include "support/shell_links.h"
 #include "support/thumbnail_standin.h"
@@ -228,6 +229,315 @@ TEST_F(SilentInstallation, AFirstInstallationAsWindows7) {
 
 TEST_F(SilentInstallation, AFirstInstallationAsWindows10) {
     InstallFirstTime(L"win10", L"Glintora.7");
+}
+
+}  // namespace
+
+namespace {
+
+const std::wstring kSameVersion =
+    L"Glintora ver. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur.\n\nSouhaitez-vous lancer \u00e0 "
+    L"nouveau cette installation pour s\u00e9lectionner d'autres options ou r\u00e9parer les fichiers ?";
+const std::wstring kOlderPayload =
+    L"Glintora v. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur. Vous tentez d'installer la "
+    L"version ant\u00e9rieure n\u00b0 7.01.02.02 .\n\nSouhaitez-vous vraiment continuer ?";
+const std::wstring kDamagedPayload =
+    L"Les fichiers d'installation sont endommag\u00e9s - l'installation est interrompue.\n\nVeuillez \u00e0 "
+    L"nouveau t\u00e9l\u00e9charger le produit depuis http://www.morvane.com et red\u00e9marrer l'installation.";
+
+std::wstring DefaultFolder() { return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Glintora 7"; }
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool AppendText(const std::wstring& path, const std::string& text) {
+    std::string bytes = ReadFileBytes(path);
+    bytes += text;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    return ok && written == bytes.size();
+}
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    DeleteFileW(path.c_str());
+    return AppendText(path, text);
+}
+
+class Upgrade : public Scenario {};
+
+// The earlier installation, a current-user one made by hand as an older version left it: its
+// group was Outils\Glintora, it has a file the new version declares obsolete, and its start-up
+// shortcut lies in the all-users Startup folder only.
+TEST_F(Upgrade, TakesOverTypeGroupAndStartUpAndRemovesWhatTheEarlierInstallationMade) {
+    const std::wstring dir = DefaultFolder();
+    const std::wstring programs = ShellFolder(CSIDL_PROGRAMS);
+    const std::wstring oldGroup = programs + L"\\Outils\\Glintora";
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr) == ERROR_SUCCESS);
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, oldGroup.c_str(), nullptr) == ERROR_SUCCESS);
+    ASSERT_TRUE(CopyFileTo(StandInProduct(L"7.1.2.2"), dir + L"\\Glintr7.exe"));
+    ASSERT_TRUE(WriteText(dir + L"\\old.dll", "obsolete"));
+    ASSERT_TRUE(WriteText(oldGroup + L"\\Glintora 7.lnk", "old link"));
+    ASSERT_TRUE(WriteText(oldGroup + L"\\Aide d'Glintora 7.lnk", "old link"));
+    const std::wstring commonStartupLink = ShellFolder(CSIDL_COMMON_STARTUP) + L"\\Glintora 7.lnk";
+    ASSERT_TRUE(WriteText(commonStartupLink, "old start-up link"));
+    ASSERT_TRUE(WriteText(dir + L"\\GltUnInst.log",
+                          Lines({"File Copy: Glintr7.exe", "File Copy: old.dll", "", "Made Dir: " + Narrow(oldGroup),
+                                 "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk",
+                                 "Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk"})));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [name, data] : {std::pair<const wchar_t*, std::wstring>{L"Path", dir}, {L"AllUsers", L"A"}})
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    MakePayload(kPayload, L"7.1.2.4");
+    ASSERT_TRUE(AppendText(std::wstring(kPayload) + L"\\GltUnInst.log", "File Del: old.dll\r\n"));
+    const SetupRun run = RunSetup(kPayload, L"-s");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+
+    EXPECT_FALSE(Exists(dir + L"\\old.dll"));
+    ExpectInstalledFiles(dir, kPayload, "7.1.2.4");
+    // The group is taken over: made anew, with new shortcuts; the type stays current-user, and
+    // the start-up choice follows the all-users Startup folder's shortcut.
+    const std::wstring desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+    const std::wstring startup = ShellFolder(CSIDL_STARTUP);
+    const std::wstring pictures = ShellFolder(CSIDL_MYPICTURES);
+    ExpectLink(oldGroup + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", pictures);
+    ExpectLink(oldGroup + L"\\Aide d'Glintora 7.lnk", dir + L"\\Glintr7Man.chm", L"");
+    ExpectLink(desktop + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", pictures);
+    ExpectLink(startup + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", pictures);
+    // The all-users start-up shortcut is no part of the log: it stays where it was.
+    EXPECT_EQ(FindLinks(ShellFolder(CSIDL_COMMON_PROGRAMS)), std::vector<std::wstring>{commonStartupLink});
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)).empty());
+    std::vector<std::string> log = kPayloadLog;
+    log.push_back("File Del: old.dll");
+    log.push_back("");
+    log.push_back("Made Dir: " + Narrow(oldGroup));
+    log.push_back("Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk");
+    log.push_back("Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk");
+    log.push_back("Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk");
+    log.push_back("Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk");
+    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), Lines(log));
+    ExpectRegistration(dir, L"A", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
+}
+
+TEST_F(Upgrade, TheOldGroupFoldersGoWhenTheNewGroupIsAnother) {
+    // The earlier installation's log names a group that the new one does not take over,
+    // because it lies outside the programs folder of the installation's type: its shortcuts and
+    // its empty folders go, and the new group is the default one.
+    const std::wstring dir = DefaultFolder();
+    const std::wstring oldGroup = ShellFolder(CSIDL_PROGRAMS) + L"\\Outils\\Glintora";
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr) == ERROR_SUCCESS);
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, oldGroup.c_str(), nullptr) == ERROR_SUCCESS);
+    ASSERT_TRUE(WriteText(oldGroup + L"\\Glintora 7.lnk", "old link"));
+    ASSERT_TRUE(WriteText(ShellFolder(CSIDL_PROGRAMS) + L"\\Outils\\other.lnk", "another program's link"));
+    ASSERT_TRUE(WriteText(dir + L"\\install.log",
+                          Lines({"File Copy: Glintr7.exe", "Made Dir: " + Narrow(oldGroup),
+                                 "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"})));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring allUsers = L"B";
+    RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+                   static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, L"AllUsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(allUsers.c_str()),
+                   static_cast<DWORD>((allUsers.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    MakePayload(kPayload, L"7.1.2.4");
+    const SetupRun run = RunSetup(kPayload, L"-s");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(Exists(oldGroup));
+    EXPECT_TRUE(Exists(ShellFolder(CSIDL_PROGRAMS) + L"\\Outils\\other.lnk"));
+    const std::wstring group = ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7";
+    ExpectLink(group + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", ShellFolder(CSIDL_MYPICTURES));
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_STARTUP)).empty());
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_STARTUP)).empty());
+    ExpectRegistration(dir, L"B", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
+}
+
+TEST_F(Upgrade, WhileTheProductRunsAndAFileIsLockedTheRestartFinishesIt) {
+    MakePayload(kPayload);
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    const std::wstring dir = DefaultFolder();
+
+    ChildProcess product;
+    ASSERT_TRUE(product.Start(Quote(dir + L"\\Glintr7.exe"), dir));
+    ASSERT_TRUE(WaitForProductEvent(L"ready"));
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold({dir + L"\\Glintr7Man.chm"}, true));
+
+    const std::wstring newer = L"C:\\Glintora Payload 7.1.2.4";
+    MakePayload(newer, L"7.1.2.4");
+    // "-s" in first place does not spare the question about the running product.
+    const SetupRun run = RunSetup(newer, L"-s", {IDYES});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3010u) << "installed, a restart is needed";
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_NE(run.boxes[0].text.find(L"Une instance d'Glintora est actuellement ouverte."), std::wstring::npos);
+    // Closed: asked with WM_CLOSE and terminated 10 ms later, so whether it got to record the
+    // request depends on the processor; that it ended does not.
+    EXPECT_TRUE(product.Wait(5000));
+
+    // Everything but the locked file is new now; the locked one waits for the restart.
+    EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.exe"), ReadFileBytes(newer + L"\\Glintr7.exe"));
+    EXPECT_EQ(ReadFileBytes(dir + L"\\lang\\fr.txt"), "Glintora 7 fr 7.1.2.4\r\n");
+    EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7Man.chm"), "Glintora 7 help 7.1.2.3\r\n");
+    EXPECT_FALSE(PendingOperationsIn(dir).empty());
+
+    holder.Release();
+    ASSERT_TRUE(RunRestart());
+    ExpectInstalledFiles(dir, newer, "7.1.2.4");
+    EXPECT_TRUE(PendingOperationsIn(dir).empty());
+}
+
+class InteractiveQuestion : public Scenario {};
+
+TEST_F(InteractiveQuestion, SameOrOlderVersionAsksAndNonChangesNothing) {
+    MakePayload(kPayload);
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+    const std::wstring dir = DefaultFolder();
+    const MachineSnapshot before = TakeSnapshot(dir);
+
+    struct Case {
+        const wchar_t* version;
+        const std::wstring& question;
+    } cases[] = {{L"7.1.2.3", kSameVersion}, {L"7.1.2.2", kOlderPayload}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.version));
+        const std::wstring payload = std::wstring(L"C:\\Payload ") + c.version;
+        MakePayload(payload, c.version);
+        const SetupRun run = RunSetup(payload, L"", {IDNO});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1602u);
+        ASSERT_EQ(run.boxes.size(), 1u);
+        EXPECT_EQ(Narrow(run.boxes[0].caption), "Glintora - Installation");
+        EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(c.question));
+        EXPECT_EQ(run.boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
+        EXPECT_EQ(run.boxes[0].defaultButton, IDYES);
+        EXPECT_EQ(Narrow(run.boxes[0].icon), "question");
+        const MachineSnapshot after = TakeSnapshot(dir);
+        EXPECT_TRUE(after == before) << Describe(after) << "\n  before " << Describe(before);
+    }
+}
+
+class DamagedPayload : public Scenario {};
+
+TEST_F(DamagedPayload, StopsWithMessage18BeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        const wchar_t* version;
+        bool withLog;
+        const wchar_t* args;
+    } cases[] = {
+        {"no payload log, silent", L"7.1.2.3", false, L"-s"},
+        {"no payload log, interactive", L"7.1.2.3", false, L""},
+        {"major version 0", L"0.9.0.0", true, L"-s"},
+    };
+    const MachineSnapshot before = TakeSnapshot(DefaultFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring payload = std::wstring(L"C:\\Payload ") + c.version + (c.withLog ? L" log" : L" nolog") +
+                                     (*c.args ? L" silent" : L"");
+        MakePayload(payload, c.version);
+        if (!c.withLog) {
+            ASSERT_TRUE(DeleteFileW((payload + L"\\GltUnInst.log").c_str()));
+        }
+        const SetupRun run = RunSetup(payload, c.args, {IDOK});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1u);
+        ASSERT_EQ(run.boxes.size(), 1u);
+        EXPECT_EQ(Narrow(run.boxes[0].caption), "Glintora - Installation");
+        EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kDamagedPayload));
+        EXPECT_EQ(Narrow(run.boxes[0].icon), "error");
+        const MachineSnapshot after = TakeSnapshot(DefaultFolder());
+        EXPECT_TRUE(after == before) << Describe(after);
+        EXPECT_FALSE(Exists(DefaultFolder()));
+    }
+    EXPECT_TRUE(ProductEvents().empty());
+}
+
+class CommandLine : public Scenario {};
+
+TEST_F(CommandLine, InstdirWithAQuotedFolderEndingInABackslash) {
+    MakePayload(kPayload);
+    // The quote after the backslash reaches the program as part of the folder.
+    const SetupRun run = RunSetup(kPayload, L"-s -instdir \"C:\\Mes Programmes\\Glintora\\\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::wstring dir = L"C:\\Mes Programmes\\Glintora";
+    ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
+    EXPECT_FALSE(Exists(DefaultFolder()));
+    // A folder given on the command line is no first installation: with no "AllUsers" recorded
+    // the type is current-user.
+    ExpectRegistration(dir, L"A", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
+    ExpectLink(ShellFolder(CSIDL_PROGRAMS) + L"\\Glintora 7\\Glintora 7.lnk", dir + L"\\Glintr7.exe",
+               ShellFolder(CSIDL_MYPICTURES));
+    ExpectLink(ShellFolder(CSIDL_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe",
+               ShellFolder(CSIDL_MYPICTURES));
+}
+
+TEST_F(CommandLine, InstportAsTheLastArgumentEndsAsAnAllUsersInstallation) {
+    MakePayload(kPayload);
+    const SetupRun run = RunSetup(kPayload, L"-s -instport");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    ExpectInstalledFiles(DefaultFolder(), kPayload, "7.1.2.3");
+    ExpectRegistration(DefaultFolder(), L"B", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
+    EXPECT_EQ(FindLinks(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7").size(), 2u);
+}
+
+TEST_F(CommandLine, NoDesktopIconStartWithWindowsAndRunAfter) {
+    MakePayload(kPayload);
+    const SetupRun run = RunSetup(kPayload, L"-s -NoDeskIco -autostart -RUNAFTER");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::wstring dir = DefaultFolder();
+    const std::wstring group = ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7";
+    const std::wstring startup = ShellFolder(CSIDL_COMMON_STARTUP);
+    ExpectLink(startup + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", ShellFolder(CSIDL_MYPICTURES));
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)).empty());
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_DESKTOPDIRECTORY)).empty());
+    std::vector<std::string> log = kPayloadLog;
+    log.push_back("");
+    log.push_back("Made Dir: " + Narrow(group));
+    log.push_back("Shell Link: " + Narrow(group) + "\\Glintora 7.lnk");
+    log.push_back("Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk");
+    log.push_back("Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk");
+    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), Lines(log));
+    // The product runs: registered by its own run, then started for the user.
+    EXPECT_TRUE(WaitForProductEvent(L"regonly"));
+    EXPECT_TRUE(WaitForProductEvent(L"ready"));
+}
+
+class CarriedConfiguration : public Scenario {};
+
+TEST_F(CarriedConfiguration, OnlyFromBesideTheArchiveThatSfxnameNames) {
+    MakePayload(kPayload);
+    ASSERT_TRUE(WriteText(std::wstring(kPayload) + L"\\Glintr7.ini", "[Payload]\r\n"));
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Archive", nullptr));
+    ASSERT_TRUE(WriteText(L"C:\\Archive\\Glintr7.ini", "[Capture]\r\nDelay=3\r\n"));
+    ASSERT_TRUE(WriteText(L"C:\\Archive\\Glintr7.reg", "REGEDIT4\r\n"));
+    const std::wstring dir = DefaultFolder();
+
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    EXPECT_FALSE(Exists(dir + L"\\Glintr7.ini")) << "without sfxname nothing is looked for";
+    EXPECT_FALSE(Exists(dir + L"\\Glintr7.reg"));
+
+    _wputenv(L"sfxname=C:\\Archive\\Glintora7-setup.exe");
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.ini"), "[Capture]\r\nDelay=3\r\n");
+    EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.reg"), "REGEDIT4\r\n");
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ bool IsDeletionBlocked(const std::wstring& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool FileHolder::Hold(const std::vector<std::wstring>& paths) {
-    std::wstring command = Quote(TestkitExe(L"file_holder.exe"));
+bool FileHolder::Hold(const std::vector<std::wstring>& paths, bool denyWrite) {
+    std::wstring command = Quote(TestkitExe(L"file_holder.exe")) + (denyWrite ? L" -denywrite" : L"");
     for (const auto& p : paths) command += L" " + Quote(p);
     if (!process_.Start(command)) return false;
     return WaitUntil([&] {

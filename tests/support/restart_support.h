@@ -13,8 +13,9 @@ namespace glt::test {
 // they can be neither deleted nor moved until Release.
 class FileHolder {
 public:
-    // Starts the holder and waits until every file is really held.
-    bool Hold(const std::vector<std::wstring>& paths);
+    // Starts the holder and waits until every file is really held. With denyWrite the files
+    // cannot be written in place either.
+    bool Hold(const std::vector<std::wstring>& paths, bool denyWrite = false);
     void Release();
 
 private:

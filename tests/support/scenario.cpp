@@ -1,5 +1,8 @@
 #include "support/scenario.h"
 
+#include "support/file_tree.h"
+#include "support/payload_builder.h"
+#include "support/shell_links.h"
 #include "support/thumbnail_standin.h"
 
 #include <shlobj.h>
@@ -61,6 +64,41 @@ void SetWindowsVersion(const wchar_t* version) {
     RegCloseKey(h);
 }
 
+MachineSnapshot TakeSnapshot(const std::wstring& installDir) {
+    MachineSnapshot s;
+    s.files = ReadTree(installDir);
+    const std::pair<HKEY, const wchar_t*> keys[] = {
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"},
+        {HKEY_CURRENT_USER, L"SOFTWARE\\Morvane"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
+        {HKEY_CLASSES_ROOT, L"Glintora.7"},
+        {HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe"},
+        {HKEY_CLASSES_ROOT, L"GT7.Document"},
+    };
+    for (const auto& [root, key] : keys) s.keys.push_back(ReadRegTree(root, key));
+    RegTree registered;
+    if (auto v = ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", L"Glintora.7")) {
+        registered.exists = true;
+        registered.values[{L"", L"Glintora.7"}] = RegData{v->type, {}};
+    }
+    s.keys.push_back(registered);
+    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY,
+                      CSIDL_COMMON_STARTUP, CSIDL_STARTUP})
+        for (const auto& link : FindLinks(ShellFolder(csidl))) s.links.push_back(link);
+    return s;
+}
+
+std::string Describe(const MachineSnapshot& snapshot) {
+    std::string d = "files:";
+    for (const auto& f : snapshot.files) d.append(" ").append(Narrow(f.first));
+    d += "\n  keys present:";
+    for (const auto& k : snapshot.keys) d += k.exists ? " yes" : " no";
+    d += "\n  links:";
+    for (const auto& l : snapshot.links) d.append(" ").append(Narrow(l));
+    return d;
+}
+
 void Scenario::SetUp() {
     CreateDirectoryW(kRecords, nullptr);
     _wputenv((std::wstring(L"GLT_STANDIN_LOG=") + kRecords + L"\\product.log").c_str());
@@ -113,7 +151,7 @@ bool Scenario::WaitForProductEvent(const std::wstring& event, DWORD timeoutMs) c
     return WaitUntil(
         [&] {
             for (const auto& e : ProductEvents())
-                if (e == event) return true;
+                if (e == event || e.rfind(event + L" ", 0) == 0) return true;
             return false;
         },
         timeoutMs, 100);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,18 @@ std::wstring ShellFolder(int csidl);
 // "winxp64").
 void SetWindowsVersion(const wchar_t* version);
 
+// Everything an installation of the product makes, for "nothing changed" and "nothing left":
+// the installation folder's files, the product's registry keys, and the shortcuts of the six
+// shell folders the installation writes to.
+struct MachineSnapshot {
+    std::map<std::wstring, std::string> files;
+    std::vector<RegTree> keys;
+    std::vector<std::wstring> links;
+    bool operator==(const MachineSnapshot&) const = default;
+};
+MachineSnapshot TakeSnapshot(const std::wstring& installDir);
+std::string Describe(const MachineSnapshot& snapshot);
+
 class Scenario : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -52,8 +65,8 @@ protected:
                       const std::wstring& program = L"setup.exe", DWORD timeoutMs = 90000);
 
     // What the stand-in product recorded (its events without their process ID), and what the
-    // stand-in thumbnail handler recorded ("register <module>"), each waited for up to
-    // timeoutMs when expected is given.
+    // stand-in thumbnail handler recorded ("register <module>"). An event is waited for by its
+    // first words ("ready" matches "ready 1f0034").
     std::vector<std::wstring> ProductEvents() const;
     bool WaitForProductEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
     std::vector<std::wstring> ThumbnailEvents() const;
