@@ -6,6 +6,7 @@
 #include "instances/close_running_instances.h"
 #include "instances/instance_list.h"
 #include "res/resource.h"
+#include "uninstall/self_relocation.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -37,11 +38,7 @@ BOOL CSetupApp::InitInstance() {
     const SetupRole role = DecideRole(argc, argv, module);
     g_options.uiMode = SettleUiMode(role, g_options.uiMode, silentFlag);
 
-    if (role == SetupRole::FinishUninstall) {
-        // The final clean-up phase is not part of this build yet: nothing is removed.
-        m_nExitCode = kExitNotPerformed;
-        return FALSE;
-    }
+    if (role == SetupRole::FinishUninstall) FinishUninstall(argc, argv);
 
     g_startupCaption[0] = L'\0';
     LoadStringW(GetModuleHandleW(nullptr), IDS_STARTUP_CAPTION, g_startupCaption, 128);
@@ -82,8 +79,8 @@ BOOL CSetupApp::InitInstance() {
         return result;
     }
 
-    // The uninstaller's relocation is not part of this build yet: the run ends here and says
-    // that nothing was removed.
+    // Returns only when the temporary copy could not be made or started: nothing was removed.
+    RelocateUninstaller();
     m_nExitCode = kExitNotPerformed;
     return FALSE;
 }

@@ -10,6 +10,8 @@
 //   -noregister      do not enter the shared list
 //   -decoys          add top-level windows that must not count as the main window
 //   -nomain          no main window, only the decoys
+// The variable GLT_STANDIN_UNREG_DELAY_MS makes -unregonly take that long before it works, for
+// tests of a caller that waits for it only so long.
 #include "instances/instance_list.h"
 #include "product/product_names.h"
 
@@ -118,6 +120,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         return 0;
     }
     if (unregOnly) {
+        if (const wchar_t* delay = _wgetenv(L"GLT_STANDIN_UNREG_DELAY_MS"))
+            Sleep(static_cast<DWORD>(std::wcstoul(delay, nullptr, 10)));
         Unregister();
         return 0;
     }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,14 +35,27 @@ const std::wstring kDamagedPayload =
     L"nouveau t\u00e9l\u00e9charger le produit depuis http://www.morvane.com et red\u00e9marrer l'installation.";
 
 // The setup runs from the build folder, which holds no payload: once start-up has handed over,
-// the install driver stops with the damaged-payload message. The uninstaller's relocation is
-// not built yet, so its runs end after the closing.
+// the install driver stops with the damaged-payload message. The uninstaller is given a
+// temporary folder that does not exist, so that it cannot relocate itself and ends right after
+// the closing with nothing removed (its real uninstallations run in prefixes of their own).
 constexpr DWORD kStoppedAtDamagedPayload = 1;
 constexpr DWORD kNotPerformed = 1603;
 constexpr DWORD kDeclined = 1602;
 
 class StartUp : public RealInstanceListTest {
 protected:
+    void SetUp() override {
+        RealInstanceListTest::SetUp();
+        for (const wchar_t* variable : {L"TMP", L"TEMP"}) {
+            const wchar_t* value = _wgetenv(variable);
+            saved_.emplace_back(variable, value ? value : L"");
+            _wputenv((std::wstring(variable) + L"=C:\\glt-no-temporary-folder").c_str());
+        }
+    }
+    void TearDown() override {
+        for (const auto& [variable, value] : saved_) _wputenv((variable + L"=" + value).c_str());
+    }
+
     // Stand-ins that record the close request and stay, so that only termination ends them.
     void StartStandIns(std::vector<std::unique_ptr<StandIn>>& into, int count) {
         for (int i = 0; i < count; ++i) {
@@ -68,6 +83,7 @@ protected:
 
 private:
     int standIns_ = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> saved_;
 };
 
 // Terminated: the stand-ins ignore the close request, so only TerminateProcess (exit code 0)

@@ -6,6 +6,7 @@
 #include "support/thumbnail_standin.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,45 @@ std::wstring ShellFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
     return path;
+}
+
+namespace {
+
+bool IsTemporaryCopyName(const std::wstring& name) {
+    return name.size() > 7 && _wcsnicmp(name.c_str(), L"uni", 3) == 0 &&
+           _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0;
+}
+
+}  // namespace
+
+std::vector<std::wstring> TemporaryCopies() {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    std::vector<std::wstring> copies;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(folder) + L"uni*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return copies;
+    do {
+        if (IsTemporaryCopyName(found.cFileName)) copies.push_back(std::wstring(folder) + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return copies;
+}
+
+bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs) {
+    return WaitUntil(
+        [] {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            if (snapshot == INVALID_HANDLE_VALUE) return false;
+            PROCESSENTRY32W entry{};
+            entry.dwSize = sizeof entry;
+            bool running = false;
+            for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+                if (IsTemporaryCopyName(entry.szExeFile)) running = true;
+            CloseHandle(snapshot);
+            return !running;
+        },
+        timeoutMs, 100);
 }
 
 void SetWindowsVersion(const wchar_t* version) {
@@ -128,6 +168,24 @@ SetupRun Scenario::RunSetup(const std::wstring& folder, const std::wstring& args
     run.finished = setup.Wait(timeoutMs);
     EXPECT_TRUE(run.finished) << Narrow(cmd) << " did not end";
     run.exitCode = setup.ExitCode();
+    run.boxes = answerer.Boxes();
+    return run;
+}
+
+SetupRun Scenario::RunUninstaller(const std::wstring& installDir, const std::wstring& args, std::vector<int> answers,
+                                  DWORD timeoutMs) {
+    SetupRun run;
+    // Any process: the boxes of the temporary copy count too.
+    MessageBoxAnswerer answerer(0, std::move(answers));
+    ChildProcess uninstaller;
+    const std::wstring cmd = Quote(installDir + L"\\GltUnInst.exe") + (args.empty() ? L"" : L" " + args);
+    if (!uninstaller.Start(cmd, installDir)) {
+        ADD_FAILURE() << "could not start " << Narrow(cmd);
+        return run;
+    }
+    run.finished = uninstaller.Wait(timeoutMs) && WaitForTemporaryCopiesToEnd(timeoutMs);
+    EXPECT_TRUE(run.finished) << Narrow(cmd) << " or its temporary copy did not end";
+    run.exitCode = uninstaller.ExitCode();
     run.boxes = answerer.Boxes();
     return run;
 }

@@ -36,6 +36,11 @@ bool KeyExists(HKEY root, const std::wstring& key);
 // A shell folder by its CSIDL, as the system reports it.
 std::wstring ShellFolder(int csidl);
 
+// The temporary copies of the setup ("uni*.TMP") in the temporary folder, as full paths.
+std::vector<std::wstring> TemporaryCopies();
+// Waits until no process runs from such a copy; true when none is left.
+bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs);
+
 // Sets the Windows version that Wine reports to programs started from now on ("win7", "win10",
 // "winxp64").
 void SetWindowsVersion(const wchar_t* version);
@@ -71,6 +76,11 @@ protected:
     bool WaitForProductEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
     std::vector<std::wstring> ThumbnailEvents() const;
     bool WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
+
+    // Runs the uninstaller of an installation folder and waits for it and for the temporary
+    // copy it hands over to; the boxes of both are answered and recorded.
+    SetupRun RunUninstaller(const std::wstring& installDir, const std::wstring& args, std::vector<int> answers = {},
+                            DWORD timeoutMs = 90000);
 
     static constexpr const wchar_t* kPayload = L"C:\\Glintora Payload";
     static constexpr const wchar_t* kRecords = L"C:\\glt-scenario";

@@ -67,8 +67,7 @@ std::vector<DWORD> Capture(HDC source, int x, int y) {
 
 // Which system icon a message box shows, told from what is on the screen: icon handles are
 // private to the process that loaded them.
-std::wstring IdentifyIcon(HWND iconControl) {
-    Sleep(150);  // let the box paint itself
+std::wstring IdentifyIconOnce(HWND iconControl) {
     RECT r;
     GetWindowRect(iconControl, &r);
     HDC screen = GetDC(nullptr);
@@ -97,6 +96,19 @@ std::wstring IdentifyIcon(HWND iconControl) {
         if (differing < drawn.size() / 20) return k.name;
     }
     return L"other";
+}
+
+// Tests that run side by side show their boxes in the same place of the one screen: the box is
+// brought to the top, and looked at again for a while before its icon counts as none we know.
+std::wstring IdentifyIcon(HWND box, HWND iconControl) {
+    std::wstring icon;
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        Sleep(150);  // let the box paint itself
+        SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        icon = IdentifyIconOnce(iconControl);
+        if (icon != L"other") break;
+    }
+    return icon;
 }
 
 }  // namespace
@@ -307,7 +319,7 @@ void MessageBoxAnswerer::Loop() {
                 if (ClassName(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
                     IsWindowVisible(child)) {
                     record.hasIcon = true;
-                    record.icon = IdentifyIcon(child);
+                    record.icon = IdentifyIcon(box, child);
                 }
             }
             int answer = 0;

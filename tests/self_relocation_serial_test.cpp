@@ -1,0 +1,532 @@
+// The uninstaller's hand-over to its temporary copy and the copy's final clean-up, for real:
+// this test program, copied into an installation folder as "GltUnInst.exe", is started as the
+// uninstaller; it relocates itself, and the copy, started by the run-time with "-delself",
+// runs the final clean-up over that folder (with the stand-in product and thumbnail handler)
+// and ends the process. What is handed to the next restart is carried out by a simulated
+// restart. Serial: the product's keys of the machine are touched (saved and put back).
+#include "uninstall/self_relocation.h"
+
+#include "app/setup_options.h"
+#include "install/system_registration.h"
+#include "uninstall/installation_log.h"
+
+#include "support/file_tree.h"
+#include "support/registry_tree.h"
+#include "support/restart_support.h"
+#include "support/test_support.h"
+#include "support/thumbnail_standin.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace glt::test;
+
+// ---- The child side: this program as the uninstaller and as its copy
+
+constexpr const wchar_t* kReportVariable = L"GLT_RELOCATION_REPORT";
+constexpr const wchar_t* kModeVariable = L"GLT_RELOCATION_UIMODE";
+constexpr const wchar_t* kChildFilter = L"RelocationChild.*";
+
+std::wstring Variable(const wchar_t* name) {
+    wchar_t value[2048] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, 2048);
+    return length > 0 && length < 2048 ? std::wstring(value, length) : std::wstring();
+}
+
+std::vector<std::wstring> OwnArguments() {
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> arguments(list, list + count);
+    LocalFree(list);
+    return arguments;
+}
+
+std::wstring OwnPath() {
+    wchar_t path[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return path;
+}
+
+// One "key<TAB>value" line, in UTF-8, appended in one write.
+void Report(const std::wstring& key, const std::wstring& value) {
+    const std::string line = Narrow(key + L"\t" + value) + "\n";
+    HANDLE file = CreateFileW(Variable(kReportVariable).c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST(RelocationChild, RelocatesOrFinishes) {
+    if (Variable(kReportVariable).empty()) GTEST_SKIP() << "runs only as the child of the Relocation tests";
+    const std::vector<std::wstring> arguments = OwnArguments();
+    if (arguments.size() >= 2 && _wcsicmp(arguments[1].c_str(), kDeleteSelfSwitch) == 0) {
+        // The copy, or a program started as one.
+        Report(L"copy", std::to_wstring(GetCurrentProcessId()));
+        Report(L"module", OwnPath());
+        Report(L"line", GetCommandLineW());
+        std::vector<const wchar_t*> argv;
+        for (const auto& a : arguments) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        FinishUninstall(static_cast<int>(arguments.size()), argv.data());
+    }
+    g_options.uiMode = std::stoi(Variable(kModeVariable));
+    RelocateUninstaller();
+    Report(L"returned", std::to_wstring(GetCurrentProcessId()));
+}
+
+// ---- Helpers of the parent side
+
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        const std::wstring old = Variable(name);
+        had_ = !old.empty();
+        old_ = old;
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring NoTrailingBackslash(std::wstring s) {
+    if (!s.empty() && s.back() == L'\\') s.pop_back();
+    return s;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The child's report: the lines of each key, in order.
+std::vector<std::wstring> Reported(const std::wstring& report, const std::wstring& key) {
+    std::vector<std::wstring> values;
+    const std::string bytes = ReadFileBytes(report);
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string k = line.substr(0, tab), v = line.substr(tab + 1);
+        auto wide = [](const std::string& s) {
+            const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+            std::wstring out(static_cast<size_t>(n), L'\0');
+            MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+            return out;
+        };
+        if (wide(k) == key) values.push_back(wide(v));
+    }
+    return values;
+}
+
+// "uni" and up to four hexadecimal digits, extension TMP.
+bool IsTemporaryCopyName(const std::wstring& path) {
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    if (name.size() < 8 || name.size() > 11 || _wcsnicmp(name.c_str(), L"uni", 3) != 0) return false;
+    if (!SameText(name.substr(name.size() - 4), L".TMP")) return false;
+    for (size_t i = 3; i + 4 < name.size(); ++i)
+        if (!iswxdigit(name[i])) return false;
+    return true;
+}
+
+const wchar_t kClosingMessage[] =
+    L"Glintora 7 a été complètement désinstallé de cet ordinateur.\n\nSi certains fichiers n'ont pas encore été "
+    L"supprimés, ils le seront au prochain redémarrage de votre ordinateur.";
+
+struct Place {
+    HKEY root;
+    const wchar_t* subkey;
+};
+const Place kProductPlaces[] = {
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"},
+    {HKEY_CURRENT_USER, L"SOFTWARE\\Morvane"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Applications\\Glintr7.exe"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications"},
+    {HKEY_CLASSES_ROOT, L"GT7.Document"},
+    {HKEY_CLASSES_ROOT, L"Glintora.7"},
+};
+
+bool KeyExists(HKEY root, const std::wstring& subkey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// An installation folder "Glintora 7" in the test's folder: this program as its uninstaller,
+// the stand-in product and thumbnail handler, its installation log, and its registration.
+struct Installation {
+    explicit Installation(const TempDir& dir) : folder(dir.Path(L"Glintora 7")) {}
+
+    bool Make(const TempDir& dir) const {
+        return MakeTree(dir.path(), {L"Glintora 7\\", L"Glintora 7\\x64\\"}) &&
+               CopyFileTo(OwnPath(), Path(L"GltUnInst.exe")) &&
+               CopyFileTo(TestkitExe(L"Glintr7.exe"), Path(L"Glintr7.exe")) &&
+               CopyFileTo(ThumbnailStandIn(), Path(L"x64\\ThumbDgl64.dll")) &&
+               dir.WriteFile(L"Glintora 7\\GltUnInst.log",
+                             "Make Dir: x64\r\nFile Copy: Glintr7.exe\r\nFile Copy: GltUnInst.exe\r\n"
+                             "File Copy x64: x64\\ThumbDgl64.dll\r\n");
+    }
+    void Register() const {
+        g_options.installDir = folder;
+        g_options.installType = InstallAllUsers;
+        g_options.productVersion = {7, 1, 2, 3};
+        WriteRegistrationValues();
+    }
+    std::wstring Path(const std::wstring& relative) const { return folder + L"\\" + relative; }
+
+    std::wstring folder;
+};
+
+class Relocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const Place& p : kProductPlaces) {
+            keys_.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
+            ASSERT_TRUE(keys_.back()->Clear());
+        }
+    }
+    void TearDown() override { g_options = options_; }
+
+    // Waits for the process to end; its exit code, or STILL_ACTIVE when it did not end.
+    static DWORD WaitForProcess(DWORD pid, DWORD timeoutMs) {
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (!process) return STILL_ACTIVE;
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        return code;
+    }
+
+    SetupOptions options_ = g_options;
+    std::vector<std::unique_ptr<SavedRegTree>> keys_;
+};
+
+// ---- The command
+
+TEST(RelocationCommandLine, QuotesWhatHoldsABlankAndPassesQuietModes) {
+    const std::wstring copy = L"C:\\Temp\\uni3F2A.TMP";
+    const std::wstring spacedCopy = L"C:\\Users\\Jean Dupont\\AppData\\Local\\Temp\\uni7.TMP";
+    const std::wstring uninstaller = L"C:\\Program Files\\Glintora 7\\GltUnInst.exe";
+    const struct {
+        const char* name;
+        std::wstring copy, uninstaller;
+        int uiMode;
+        std::wstring line;
+    } cases[] = {
+        {"interactive: no -s", copy, uninstaller, UiInteractive,
+         L"C:\\Temp\\uni3F2A.TMP -delself \"C:\\Program Files\\Glintora 7\\GltUnInst.exe\""},
+        {"silent", copy, uninstaller, UiSilent,
+         L"C:\\Temp\\uni3F2A.TMP -delself \"C:\\Program Files\\Glintora 7\\GltUnInst.exe\" -s"},
+        {"silent finish", copy, uninstaller, UiSilentFinish,
+         L"C:\\Temp\\uni3F2A.TMP -delself \"C:\\Program Files\\Glintora 7\\GltUnInst.exe\" -s"},
+        {"blank in the temporary folder", spacedCopy, L"D:\\Glintora\\GltUnInst.exe", UiSilent,
+         L"\"C:\\Users\\Jean Dupont\\AppData\\Local\\Temp\\uni7.TMP\" -delself D:\\Glintora\\GltUnInst.exe -s"},
+        {"a tab quotes too", copy, L"D:\\Glintora\t7\\GltUnInst.exe", UiInteractive,
+         L"C:\\Temp\\uni3F2A.TMP -delself \"D:\\Glintora\t7\\GltUnInst.exe\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RelocationCommand command = ComposeRelocationCommand(c.copy, c.uninstaller, c.uiMode);
+        ASSERT_FALSE(command.Refused());
+        // What is started is the copy itself, never its quoted form.
+        EXPECT_EQ(Narrow(command.program), Narrow(c.copy));
+        EXPECT_EQ(Narrow(command.CommandLine()), Narrow(c.line));
+        EXPECT_EQ(command.arguments.size(), c.uiMode == UiInteractive ? 3u : 4u);
+    }
+}
+
+TEST(RelocationCommandLine, APathThatDoesNotFitOnceQuotedIsRefused) {
+    // A path of n characters, with a blank or without.
+    auto path = [](size_t n, bool blank) {
+        std::wstring p = blank ? L"C:\\Glintora 7\\" : L"C:\\Glintora7\\";
+        p += std::wstring(n - p.size() - 4, L'x') + L".exe";
+        return p;
+    };
+    const std::wstring shortPath = L"C:\\Temp\\uni1.TMP";
+    const struct {
+        const char* name;
+        std::wstring copy, uninstaller;
+        bool refused;
+    } cases[] = {
+        {"257 characters with a blank: 259 quoted", shortPath, path(257, true), false},
+        {"258 characters with a blank", shortPath, path(258, true), true},
+        {"259 characters without a blank", shortPath, path(259, false), false},
+        {"260 characters without a blank", shortPath, path(260, false), true},
+        {"a copy of 258 characters with a blank", path(258, true), shortPath, true},
+        {"a copy of 259 characters without a blank", path(259, false), shortPath, false},
+        {"no copy", L"", shortPath, true},
+        {"no uninstaller", shortPath, L"", true},
+        {"a double quote inside", shortPath, L"C:\\Glintora\"7\\GltUnInst.exe", true},
+        {"a zero inside", shortPath, std::wstring(L"C:\\Glintora\0\\GltUnInst.exe", 27), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RelocationCommand command = ComposeRelocationCommand(c.copy, c.uninstaller, UiSilent);
+        EXPECT_EQ(command.Refused(), c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(command.arguments.empty());
+        }
+    }
+}
+
+TEST(RelocationCommandLine, TheInstallationFolderIsTheUninstallersDriveAndDirectory) {
+    const struct {
+        std::wstring path;
+        std::wstring folder;
+    } cases[] = {
+        {L"C:\\Program Files\\Glintora 7\\GltUnInst.exe", L"C:\\Program Files\\Glintora 7\\"},
+        {L"E:\\GltUnInst.exe", L"E:\\"},
+        {L"\\\\server\\share\\Glintora 7\\GltUnInst.exe", L"\\\\server\\share\\Glintora 7\\"},
+        // Anything that depends on the current folder or drive gives none.
+        {L"GltUnInst.exe", L""},
+        {L"Glintora 7\\GltUnInst.exe", L""},
+        {L"\\Glintora 7\\GltUnInst.exe", L""},
+        {L"C:Glintora 7\\GltUnInst.exe", L""},
+        {L"", L""},
+        // 259 characters, the longest path; then one more.
+        {L"C:\\" + std::wstring(242, L'x') + L"\\GltUnInst.exe", L"C:\\" + std::wstring(242, L'x') + L"\\"},
+        {L"C:\\" + std::wstring(243, L'x') + L"\\GltUnInst.exe", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.path.substr(0, 60)));
+        EXPECT_EQ(Narrow(InstallationFolderOf(c.path)), Narrow(c.folder));
+    }
+}
+
+// ---- The temporary copy, made but not started
+
+TEST_F(Relocation, TheCopyIsMadeInTheTemporaryFolderUnderAUniqueName) {
+    TempDir dir;
+    const std::wstring temp = dir.Path(L"temp files");
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    ScopedVariable tmp(L"TMP", temp);
+    g_options.uiMode = UiSilent;
+
+    const RelocationCommand command = PrepareRelocation();
+    ASSERT_FALSE(command.Refused());
+    EXPECT_TRUE(SameText(command.program.substr(0, temp.size() + 1), temp + L"\\")) << Narrow(command.program);
+    EXPECT_TRUE(IsTemporaryCopyName(command.program)) << Narrow(command.program);
+    EXPECT_EQ(ReadFileBytes(command.program), ReadFileBytes(OwnPath()));
+    ASSERT_EQ(command.arguments.size(), 4u);
+    EXPECT_EQ(Narrow(command.arguments[0]), Narrow(Quote(command.program)));
+    EXPECT_EQ(Narrow(command.arguments[1]), "-delself");
+    EXPECT_EQ(Narrow(command.arguments[2]), Narrow(QuoteArgument(OwnPath())));
+    EXPECT_EQ(Narrow(command.arguments[3]), "-s");
+    EXPECT_EQ(ListTree(temp).size(), 1u);
+    DeleteFileW(command.program.c_str());
+}
+
+TEST_F(Relocation, ATemporaryFolderTooLongForAQuotedCopyLeavesNothing) {
+    TempDir dir;
+    // With its backslash 251 characters: too long for the system to make a temporary file in it,
+    // and too long for any name of a copy to fit 259 characters once quoted.
+    const std::wstring temp = dir.Path(L"temp " + std::wstring(250 - dir.path().size() - 6, L't'));
+    ASSERT_EQ(temp.size(), 250u);
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    ScopedVariable tmp(L"TMP", temp);
+    g_options.uiMode = UiInteractive;
+    EXPECT_TRUE(PrepareRelocation().Refused());
+    EXPECT_TRUE(ListTree(temp).empty());
+}
+
+// ---- The whole hand-over, for real
+
+struct HandOver {
+    const char* name;
+    int uiMode;
+    bool quiet;  // "-s" passed to the copy, which then shows no message
+};
+
+TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
+    const HandOver cases[] = {
+        {"interactive", UiInteractive, false},
+        {"silent", UiSilent, true},
+        {"silent with the closing page", UiSilentFinish, true},
+    };
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<std::wstring> copies;
+    for (const HandOver& c : cases) {
+        SCOPED_TRACE(c.name);
+        dirs.push_back(std::make_unique<TempDir>());
+        const TempDir& dir = *dirs.back();
+        const Installation inst(dir);
+        ASSERT_TRUE(inst.Make(dir));
+        inst.Register();
+        ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7"));
+        const std::wstring temp = dir.Path(L"temp files");
+        ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+        const std::wstring report = dir.Path(L"report.txt");
+        const std::wstring thumbnailLog = dir.Path(L"thumbnail.log");
+        const std::wstring productLog = dir.Path(L"product.log");
+
+        MessageBoxAnswerer boxes(0xFFFFFFFF, {IDOK});  // no process yet
+        {
+            ScopedVariable filter(L"GTEST_FILTER", kChildFilter);
+            ScopedVariable reportTo(kReportVariable, report);
+            ScopedVariable mode(kModeVariable, std::to_wstring(c.uiMode));
+            ScopedVariable tmp(L"TMP", temp);
+            ScopedVariable thumbnails(kThumbnailLogVariable, thumbnailLog);
+            ScopedVariable product(L"GLT_STANDIN_LOG", productLog);
+            const RunResult uninstaller = RunAndWait(Quote(inst.Path(L"GltUnInst.exe")), 30000, dir.path());
+            ASSERT_TRUE(uninstaller.finished);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !Reported(report, L"copy").empty(); }, 30000)) << "no copy started";
+        const DWORD pid = static_cast<DWORD>(std::stoul(Reported(report, L"copy")[0]));
+        boxes.SetProcess(pid);
+        EXPECT_EQ(WaitForProcess(pid, 60000), 0u);
+        EXPECT_TRUE(Reported(report, L"returned").empty());
+
+        const std::wstring copy = Reported(report, L"module").at(0);
+        copies.push_back(copy);
+        EXPECT_TRUE(SameText(copy.substr(0, temp.size() + 1), temp + L"\\")) << Narrow(copy);
+        EXPECT_TRUE(IsTemporaryCopyName(copy)) << Narrow(copy);
+        const std::wstring uninstallerPath = inst.Path(L"GltUnInst.exe");
+        EXPECT_EQ(Narrow(Reported(report, L"line").at(0)),
+                  Narrow(Quote(copy) + L" -delself " + Quote(uninstallerPath) + (c.quiet ? L" -s" : L"")));
+
+        // The handler unregistered from the folder, silently, before the folder went.
+        const auto records = ReadThumbnailRecords(thumbnailLog);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(Narrow(records[0].event), "unregister");
+        EXPECT_TRUE(SameText(records[0].module, inst.Path(L"x64\\ThumbDgl64.dll"))) << Narrow(records[0].module);
+        EXPECT_TRUE(SameText(NoTrailingBackslash(records[0].folder), inst.folder)) << Narrow(records[0].folder);
+        EXPECT_EQ(Narrow(records[0].commandLine),
+                  Narrow(L"regsvr32.exe /s /u \"" + inst.Path(L"x64\\ThumbDgl64.dll") + L"\""));
+        // The product's own deregistration, in the folder.
+        const std::string productEvents = ReadFileBytes(productLog);
+        EXPECT_NE(productEvents.find(" unregonly"), std::string::npos) << productEvents;
+
+        // The installation is gone, the uninstaller's file with it; the copy stays, scheduled.
+        EXPECT_EQ(ListTree(dir.path()),
+                  (std::set<std::wstring>{L"temp files\\", L"temp files\\" + copy.substr(temp.size() + 1),
+                                          L"report.txt", L"thumbnail.log", L"product.log"}));
+        const std::vector<PendingOperation> pending = PendingOperationsIn(dir.path());
+        EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}}));
+        for (const Place& p : kProductPlaces)
+            if (p.root != HKEY_LOCAL_MACHINE || std::wstring(p.subkey) != L"SOFTWARE\\RegisteredApplications") {
+                EXPECT_FALSE(KeyExists(p.root, p.subkey)) << "still there: " << Narrow(p.subkey);
+            }
+
+        const auto shown = boxes.Boxes();
+        if (c.quiet) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(Narrow(shown[0].caption), "Glintora - Installation");
+            EXPECT_EQ(Narrow(shown[0].text), Narrow(kClosingMessage));
+            EXPECT_EQ(shown[0].buttons, std::vector<int>{IDOK});
+        }
+    }
+    ASSERT_TRUE(RunRestart());
+    for (const auto& copy : copies) EXPECT_FALSE(Exists(copy)) << Narrow(copy);
+}
+
+TEST_F(Relocation, AnUninstallerPathTooLongToQuoteStartsNothing) {
+    TempDir dir;
+    // 258 characters with a blank: 260 once quoted.
+    const std::wstring folder = dir.Path(L"Glintora 7 " + std::wstring(258 - dir.path().size() - 26, L'x'));
+    const std::wstring uninstaller = folder + L"\\GltUnInst.exe";
+    ASSERT_EQ(uninstaller.size(), 258u);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileTo(OwnPath(), uninstaller));
+    const std::wstring temp = dir.Path(L"temp");
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    const std::wstring report = dir.Path(L"report.txt");
+    {
+        ScopedVariable filter(L"GTEST_FILTER", kChildFilter);
+        ScopedVariable reportTo(kReportVariable, report);
+        ScopedVariable mode(kModeVariable, L"1");
+        ScopedVariable tmp(L"TMP", temp);
+        const RunResult run = RunAndWait(Quote(uninstaller), 30000, dir.path());
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.finished);
+    }
+    EXPECT_EQ(Reported(report, L"returned").size(), 1u) << "the uninstaller did not come back";
+    Sleep(2000);  // a copy, had one been started, would have reported by now
+    EXPECT_TRUE(Reported(report, L"copy").empty());
+    EXPECT_TRUE(ListTree(temp).empty());
+    EXPECT_TRUE(Exists(uninstaller));
+}
+
+// ---- The final clean-up phase started by hand
+
+TEST_F(Relocation, TheFinalCleanUpTakesItsModeAndRefusesWhatIsNoFolder) {
+    const struct {
+        const char* name;
+        std::wstring switchText;
+        bool fullPath;
+        const wchar_t* extra;
+        bool performed;
+    } cases[] = {
+        {"-sconf: quiet", L"-delself", true, L" -sconf", true},
+        {"a relative uninstaller path", L"-delself", false, L" -s", false},
+        {"the switch in other letters", L"-DELSELF", true, L" -s", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Installation inst(dir);
+        ASSERT_TRUE(inst.Make(dir));
+        inst.Register();
+        // A copy of this program to run, as the relocation would have made it.
+        const std::wstring copy = dir.Path(L"uni1.TMP");
+        ASSERT_TRUE(CopyFileTo(OwnPath(), copy));
+        const std::wstring report = dir.Path(L"report.txt");
+        const std::wstring uninstallerArgument = c.fullPath ? Quote(inst.Path(L"GltUnInst.exe")) : L"GltUnInst.exe";
+
+        MessageBoxAnswerer boxes(0xFFFFFFFF, {IDOK});
+        RunResult run;
+        {
+            ScopedVariable filter(L"GTEST_FILTER", kChildFilter);
+            ScopedVariable reportTo(kReportVariable, report);
+            ScopedVariable mode(kModeVariable, L"1");
+            // Else the handler would write its record beside itself, into the folder.
+            ScopedVariable thumbnails(kThumbnailLogVariable, dir.Path(L"thumbnail.log"));
+            run = RunAndWait(Quote(copy) + L" " + c.switchText + L" " + uninstallerArgument + c.extra, 60000,
+                             inst.folder);
+        }
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.performed ? 0u : 1603u);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        const std::vector<PendingOperation> pending = PendingOperationsIn(dir.path());
+        if (c.performed) {
+            EXPECT_FALSE(Exists(inst.folder));
+            EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}}));
+            EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
+        } else {
+            // Nothing at all: not even the program's own file is scheduled.
+            EXPECT_TRUE(Exists(inst.Path(L"GltUnInst.exe")));
+            EXPECT_TRUE(Exists(inst.Path(L"x64\\ThumbDgl64.dll")));
+            EXPECT_TRUE(pending.empty());
+            EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7"));
+        }
+    }
+}
+
+}  // namespace

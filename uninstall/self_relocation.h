@@ -1,0 +1,56 @@
+// The uninstaller cannot delete its own file, nor the folder it lies in, while it runs: it
+// hands over to a copy of itself in the temporary folder, which waits for it to end and then
+// removes the installation, the uninstaller's file included.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The switch that makes a program the final clean-up phase, followed by the uninstaller's path.
+inline constexpr const wchar_t* kDeleteSelfSwitch = L"-delself";
+
+// The command that starts the temporary copy as the final clean-up phase.
+struct RelocationCommand {
+    std::wstring program;                 // the copy's path, unquoted: what is started; empty when refused
+    std::vector<std::wstring> arguments;  // the copy, "-delself", the uninstaller, and "-s" in a quiet run
+
+    bool Refused() const { return program.empty(); }
+    // The arguments joined by single blanks: the command line that the copy receives.
+    std::wstring CommandLine() const;
+};
+
+// The argument in double quotes when it holds a blank or a tab, else as it is.
+std::wstring QuoteArgument(const std::wstring& argument);
+
+// The command for the copy at copyPath of the uninstaller at uninstallerPath; "-s" is passed
+// exactly when uiMode is not UiInteractive. Refused when either path is empty, holds a double
+// quote or a zero character, or does not fit 259 characters once quoted (so at most 257
+// characters of a path with a blank): no shortened path is ever started.
+RelocationCommand ComposeRelocationCommand(const std::wstring& copyPath, const std::wstring& uninstallerPath,
+                                           int uiMode);
+
+// Copies the running program to a new unique file "uni<hex>.TMP" of the temporary folder and
+// composes the command for it (uiMode from the options); starts nothing. Refused when the
+// temporary folder, the copy or the program's own path cannot be had, does not fit its buffer
+// of 260 characters or cannot be quoted to fit: then no temporary file is left behind.
+RelocationCommand PrepareRelocation();
+
+// Replaces this process by the prepared copy: on success it does not return. When refused, or
+// when the copy cannot be started, it returns with nothing uninstalled and no copy left.
+void RelocateUninstaller();
+
+// The installation folder of the uninstaller's full path: its drive and directory, ending with
+// a backslash. Empty when the path does not fit 259 characters or is not a full path.
+std::wstring InstallationFolderOf(const std::wstring& uninstallerPath);
+
+// The work of the final clean-up phase, in a process started by RelocateUninstaller: waits
+// 1000 ms for the uninstaller to end, schedules this program's own file for deletion at the
+// next restart, unregisters the thumbnail handler, deletes the uninstaller's file, uninstalls
+// its folder and, when uiMode is UiInteractive, shows message 20. False, with nothing done,
+// when the uninstaller's path gives no installation folder.
+bool RunFinalCleanUp(const std::wstring& uninstallerPath);
+
+// The final clean-up phase from the command line (argv[1] "-delself", argv[2] the uninstaller):
+// settles uiMode from it, runs RunFinalCleanUp and ends the process with exit code 0, or with
+// kExitNotPerformed when it was refused.
+[[noreturn]] void FinishUninstall(int argc, const wchar_t* const* argv);

@@ -1,0 +1,302 @@
+#include "uninstall/uninstall_sequence.h"
+
+#include "app/process_helpers.h"
+#include "app/setup_options.h"
+#include "install/system_registration.h"
+#include "product/product_names.h"
+#include "support/known_folders.h"
+#include "support/paths.h"
+#include "support/registry.h"
+#include "uninstall/deferred_operations.h"
+#include "uninstall/log_replay.h"
+
+#include <shlobj.h>
+
+#include <array>
+#include <cwchar>
+
+namespace {
+
+// Key paths and subkey names are composed and enumerated in buffers of 512 characters.
+constexpr size_t kKeyPathChars = 512;
+// Values this sequence reads itself: 1024 bytes.
+constexpr DWORD kValueBytes = 1024;
+constexpr size_t kValueChars = kValueBytes / sizeof(wchar_t);
+// A saved choice of program is kept in up to 511 characters.
+constexpr size_t kSavedTextChars = kValueChars - 1;
+constexpr DWORD kProductRunTimeoutMs = 5000;
+
+constexpr const wchar_t* kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const wchar_t* kAppPathsParentKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr const wchar_t* kUserChoice = L"UserChoice";
+constexpr const wchar_t* kUserChoiceProgId = L"Progid";
+constexpr const wchar_t* kApplicationValue = L"Application";
+constexpr const wchar_t* kClaimedChoice = L"Applications\\Glintr7.exe";
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// "C:\..." or "\\server\share\...": a path that does not depend on the current folder.
+bool IsFullPath(const std::wstring& path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
+    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+}
+
+std::wstring WithoutTrailingBackslash(std::wstring path) {
+    if (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+bool IsDriveRoot(const std::wstring& path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
+
+bool FitsKeyPath(const std::wstring& path) { return path.size() < kKeyPathChars; }
+
+// A composed key path that the 512-character buffer holds; empty when it would not.
+std::wstring KeyPath(const std::wstring& path) { return FitsKeyPath(path) ? path : std::wstring(); }
+
+// The value's text, read into 1024 bytes. False when it is missing or does not fit; data stored
+// without its terminating zero ends at the end of what was read.
+bool ReadValue(HKEY key, const wchar_t* name, std::wstring& text) {
+    wchar_t buffer[kValueChars] = {};
+    DWORD bytes = kValueBytes;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS)
+        return false;
+    text.assign(buffer, wcsnlen(buffer, bytes / sizeof(wchar_t)));
+    return true;
+}
+
+// The subkeys of HKEY_USERS as RegEnumKeyW gives them: every hive that is loaded.
+template <class Visit>
+void ForEachUserHive(Visit visit) {
+    wchar_t name[kKeyPathChars];
+    for (DWORD index = 0; RegEnumKeyW(HKEY_USERS, index, name, kKeyPathChars) == ERROR_SUCCESS; ++index) {
+        HKEY user = nullptr;
+        if (RegOpenKeyExW(HKEY_USERS, name, 0, KEY_ALL_ACCESS, &user) != ERROR_SUCCESS) continue;
+        visit(user);
+        RegCloseKey(user);
+    }
+}
+
+void DeleteTreeIfNamed(HKEY parent, const std::wstring& subkey) {
+    if (!subkey.empty()) DeleteRegTree(parent, subkey);
+}
+
+void DeleteIfNoSubkeysIfNamed(HKEY parent, const std::wstring& subkey) {
+    if (!subkey.empty()) DeleteRegKeyIfNoSubkeys(parent, subkey);
+}
+
+// Opens parentPath of HKEY_LOCAL_MACHINE and hands the key over.
+template <class Work>
+void WithMachineKey(const wchar_t* parentPath, REGSAM access, Work work) {
+    HKEY parent = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, access, &parent) != ERROR_SUCCESS) return;
+    work(parent);
+    RegCloseKey(parent);
+}
+
+struct ExtensionState {
+    bool claimed = false;
+    std::wstring savedText;
+};
+
+bool NamesTheProgram(const std::wstring& text) { return text.find(product::kProductExe) != std::wstring::npos; }
+
+void ExaminePass(HKEY root, const wchar_t* examined, bool windows6, const wchar_t* extension, ExtensionState& state) {
+    state = {};
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, extension, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    if (windows6) {
+        state.claimed = ReadRegString(key, kUserChoice, kUserChoiceProgId).find(kClaimedChoice) != std::wstring::npos;
+    } else {
+        std::wstring text;
+        if (ReadValue(key, examined, text) && !text.empty() && NamesTheProgram(text)) {
+            state.claimed = true;
+            std::wstring saved;
+            // A choice that does not fit is not kept: written back cut, it would name another
+            // program.
+            if (ReadValue(key, product::kSavedChoiceValue, saved) && saved.size() <= kSavedTextChars)
+                state.savedText = saved;
+        }
+    }
+    RegCloseKey(key);
+}
+
+// True when something was changed.
+bool RestorePass(HKEY root, const wchar_t* examined, bool windows6, const wchar_t* extension,
+                 const ExtensionState& state) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, extension, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    bool changed = false;
+    if (windows6) {
+        if (state.claimed) {
+            RegDeleteKeyW(key, kUserChoice);
+            changed = true;
+        }
+        RegDeleteValueW(key, product::kSavedChoiceValue);
+    } else {
+        std::wstring text;
+        if (ReadValue(key, examined, text) && NamesTheProgram(text)) {
+            changed = true;
+            if (!state.savedText.empty()) {
+                RegSetValueExW(key, examined, 0, REG_SZ, reinterpret_cast<const BYTE*>(state.savedText.c_str()),
+                               static_cast<DWORD>((state.savedText.size() + 1) * sizeof(wchar_t)));
+            } else {
+                RegDeleteValueW(key, examined);
+            }
+            RegDeleteValueW(key, product::kSavedChoiceValue);
+        }
+    }
+    RegCloseKey(key);
+    return changed;
+}
+
+// The shell folder's path read into 1024 bytes; empty unless it is a full path with room for
+// what is appended to it.
+std::wstring ShellFolderValue(HKEY shellFolders, const wchar_t* name) {
+    std::wstring path;
+    if (!ReadValue(shellFolders, name, path) || !IsFullPath(path)) return {};
+    return path;
+}
+
+void DeleteLinkIn(const std::wstring& folder) {
+    if (folder.empty()) return;
+    const std::wstring link = JoinPath(folder, product::kStartupLinkName);
+    if (FitsPath(link)) DeleteFileW(link.c_str());
+}
+
+void RemoveGroupIn(const std::wstring& programs) {
+    if (programs.empty()) return;
+    const std::wstring group = JoinPath(programs, product::kProductName) + L"\\";
+    if (!FitsPath(group)) return;
+    DeleteMatchingFiles(group, L"*.*");
+    RemoveDirectoryW(group.c_str());
+}
+
+// Known all-users folders shorter than this are taken as unknown.
+constexpr size_t kMinKnownFolderChars = 5;
+
+std::wstring AllUsersFolder(int csidl) {
+    const std::wstring folder = GetKnownFolder(csidl);
+    return folder.size() >= kMinKnownFolderChars ? folder : std::wstring();
+}
+
+}  // namespace
+
+bool DeleteRegTree(HKEY parent, const std::wstring& subkey) {
+    if (subkey.empty()) return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        wchar_t name[kKeyPathChars];
+        DWORD index = 0;
+        while (RegEnumKeyW(key, index, name, kKeyPathChars) == ERROR_SUCCESS) {
+            ++index;
+            // The subkeys after a deleted one move down by one.
+            if (DeleteRegTree(key, name)) --index;
+        }
+        RegCloseKey(key);
+    }
+    return RegDeleteKeyW(parent, subkey.c_str()) == ERROR_SUCCESS;
+}
+
+void DeleteRegKeyIfNoSubkeys(HKEY parent, const std::wstring& subkey) {
+    if (subkey.empty()) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    wchar_t name[kKeyPathChars];
+    const bool hasSubkeys = RegEnumKeyW(key, 0, name, kKeyPathChars) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    if (!hasSubkeys) RegDeleteKeyW(parent, subkey.c_str());
+}
+
+void RemoveRegistryEntries(const std::wstring& maker, const std::wstring& product, const std::wstring& uninstallEntry,
+                           const std::wstring& programFile) {
+    const std::wstring productKey =
+        maker.empty() || product.empty() ? std::wstring() : KeyPath(L"SOFTWARE\\" + maker + L"\\" + product);
+    const std::wstring makerKey = maker.empty() ? std::wstring() : KeyPath(L"SOFTWARE\\" + maker);
+    const std::wstring openWithKey =
+        programFile.empty() ? std::wstring() : KeyPath(L"SOFTWARE\\Classes\\Applications\\" + programFile);
+
+    DeleteTreeIfNamed(HKEY_LOCAL_MACHINE, productKey);
+    DeleteTreeIfNamed(HKEY_CURRENT_USER, productKey);
+    DeleteIfNoSubkeysIfNamed(HKEY_LOCAL_MACHINE, makerKey);
+    DeleteIfNoSubkeysIfNamed(HKEY_CURRENT_USER, makerKey);
+    DeleteTreeIfNamed(HKEY_LOCAL_MACHINE, openWithKey);
+    ForEachUserHive([&](HKEY user) {
+        DeleteTreeIfNamed(user, productKey);
+        DeleteIfNoSubkeysIfNamed(user, makerKey);
+        DeleteTreeIfNamed(user, openWithKey);
+    });
+
+    DeleteRegTree(HKEY_CLASSES_ROOT, product::kDocumentProgId);
+    DeleteRegTree(HKEY_CLASSES_ROOT, product::kProgId);
+
+    // The entry alone: the panel's entry of another program may hang below it.
+    if (!uninstallEntry.empty() && FitsKeyPath(std::wstring(kUninstallKey) + L"\\" + uninstallEntry))
+        WithMachineKey(kUninstallKey, KEY_ALL_ACCESS, [&](HKEY parent) { RegDeleteKeyW(parent, uninstallEntry.c_str()); });
+    if (!programFile.empty() && FitsKeyPath(std::wstring(kAppPathsParentKey) + L"\\" + programFile))
+        WithMachineKey(kAppPathsParentKey, KEY_ALL_ACCESS, [&](HKEY parent) { DeleteRegTree(parent, programFile); });
+    WithMachineKey(kRegisteredApplicationsKey, KEY_ALL_ACCESS,
+                   [](HKEY key) { RegDeleteValueW(key, product::kProgId); });
+}
+
+void RestoreFileAssociations() {
+    const bool windows6 = g_options.osVersion.dwMajorVersion >= 6;
+    HKEY root = nullptr;
+    const wchar_t* examined = nullptr;  // the default value of the extension's key
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kFileExtsKey, 0, KEY_ALL_ACCESS, &root) == ERROR_SUCCESS) {
+        examined = kApplicationValue;
+    } else if (RegOpenKeyExW(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) {
+        return;
+    }
+
+    std::array<ExtensionState, kImageExtensions.size()> states;
+    for (size_t i = 0; i < kImageExtensions.size(); ++i)
+        ExaminePass(root, examined, windows6, kImageExtensions[i], states[i]);
+    bool changed = false;
+    for (size_t i = 0; i < kImageExtensions.size(); ++i)
+        changed |= RestorePass(root, examined, windows6, kImageExtensions[i], states[i]);
+    RegCloseKey(root);
+
+    if (changed) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+void RemoveDefaultShortcuts() {
+    DeleteLinkIn(AllUsersFolder(CSIDL_COMMON_STARTUP));
+    DeleteLinkIn(AllUsersFolder(CSIDL_COMMON_DESKTOPDIRECTORY));
+    RemoveGroupIn(AllUsersFolder(CSIDL_COMMON_PROGRAMS));
+
+    ForEachUserHive([](HKEY user) {
+        HKEY shellFolders = nullptr;
+        if (RegOpenKeyExW(user, kShellFoldersKey, 0, KEY_ALL_ACCESS, &shellFolders) != ERROR_SUCCESS) return;
+        DeleteLinkIn(ShellFolderValue(shellFolders, L"Startup"));
+        DeleteLinkIn(ShellFolderValue(shellFolders, L"Desktop"));
+        const std::wstring programs = ShellFolderValue(shellFolders, L"Programs");
+        RegCloseKey(shellFolders);
+        RemoveGroupIn(programs);
+    });
+}
+
+void RunUninstall(const std::wstring& folder) {
+    if (!FitsPath(folder) || !IsFullPath(folder)) return;
+
+    RunProgram(L"\"" + JoinPath(folder, product::kProductExe) + L"\" " + product::kUnregisterOnly, folder,
+               kProductRunTimeoutMs);
+    RemoveRegistryEntries(product::kMakerName, product::kProductName, product::kProductName, product::kProductExe);
+    RestoreFileAssociations();
+
+    const std::wstring legacyLog = JoinPath(folder, product::kLegacyLog);
+    const std::wstring installationLog = JoinPath(folder, product::kInstallLog);
+    RemoveLinksAndMadeDirs(legacyLog);
+    RemoveLinksAndMadeDirs(installationLog);
+    ReplayLog(legacyLog, folder);
+    ReplayLog(installationLog, folder);
+    DeleteMatchingFiles(folder, product::kInstallLog);
+
+    // The process's current folder would keep the installation folder from going.
+    SetCurrentDirectoryW(L"\\");
+    const std::wstring x64 = JoinPath(folder, product::kX64Folder);
+    if (FitsPath(x64)) RemoveDirectoryW(x64.c_str());
+    const std::wstring own = WithoutTrailingBackslash(folder);
+    if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own)) DeleteAtRestart(own);
+
+    RemoveDefaultShortcuts();
+}
