@@ -1,0 +1,271 @@
+// Uninstallations from end to end: a real silent installation in a fresh Wine prefix, then the
+// installed GltUnInst.exe started as the uninstall entry starts it, its temporary copy waited
+// for, and the prefix looked at — before and after a simulated restart.
+#include "support/file_tree.h"
+#include "support/payload_builder.h"
+#include "support/restart_support.h"
+#include "support/scenario.h"
+#include "support/shell_links.h"
+#include "support/thumbnail_standin.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace glt::test;
+
+const std::wstring kConfirm =
+    L"Ceci aura pour effet de compl\u00e8tement d\u00e9sinstaller Glintora 7.\nSouhaitez-vous continuer ?";
+const std::wstring kUninstalled =
+    L"Glintora 7 a \u00e9t\u00e9 compl\u00e8tement d\u00e9sinstall\u00e9 de cet ordinateur.\n\nSi certains fichiers "
+    L"n'ont pas encore \u00e9t\u00e9 supprim\u00e9s, ils le seront au prochain red\u00e9marrage de votre ordinateur.";
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+    return ok && written == text.size();
+}
+
+bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
+}
+
+std::wstring Lower(std::wstring s) {
+    for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
+    return s;
+}
+
+class Uninstallation : public Scenario {
+protected:
+    // What a fresh prefix holds of the product (nothing), then a silent installation of the
+    // sample payload, with the product's own registration run finished (and the thumbnail
+    // handler's, where the system has one).
+    void Install(const std::wstring& args = L"-s", bool thumbnailHandler = true) {
+        clean_ = TakeSnapshot(dir_);
+        MakePayload(kPayload);
+        const SetupRun run = RunSetup(kPayload, args);
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0u);
+        ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+        if (thumbnailHandler) {
+            ASSERT_TRUE(WaitForThumbnailEvent(L"register " + dir_ + L"\\x64\\ThumbDgl64.dll"));
+        }
+        ASSERT_TRUE(Exists(dir_ + L"\\GltUnInst.exe"));
+    }
+
+    void ExpectNothingLeft() {
+        const MachineSnapshot now = TakeSnapshot(dir_);
+        EXPECT_TRUE(now == clean_) << Describe(now);
+        EXPECT_FALSE(Exists(dir_));
+        EXPECT_FALSE(Exists(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7"));
+    }
+
+    // The copy is still there, and the restart is to delete it; after the restart it is gone.
+    void ExpectTheCopyGoesAtTheRestart() {
+        const auto copies = TemporaryCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        const auto pending = ReadPendingOperations();
+        const bool scheduled = std::any_of(pending.begin(), pending.end(), [&](const PendingOperation& op) {
+            return Lower(op.path) == Lower(copies[0]) && op.newPath.empty();
+        });
+        EXPECT_TRUE(scheduled) << Narrow(copies[0]) << " is not scheduled for deletion";
+        ASSERT_TRUE(RunRestart());
+        EXPECT_FALSE(Exists(copies[0]));
+    }
+
+    std::wstring dir_ = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Glintora 7";
+    MachineSnapshot clean_;
+};
+
+TEST_F(Uninstallation, QuietRemovesEverythingAndLeavesOnlyItsCopyToTheRestart) {
+    Install();
+    const SetupRun run = RunUninstaller(dir_, L"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    ExpectNothingLeft();
+    EXPECT_TRUE(WaitForProductEvent(L"unregonly"));
+    EXPECT_TRUE(WaitForThumbnailEvent(L"unregister " + dir_ + L"\\x64\\ThumbDgl64.dll"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
+    ExpectTheCopyGoesAtTheRestart();
+}
+
+TEST_F(Uninstallation, WithVAsksFirstAndEndsWithItsMessage) {
+    Install();
+    const MachineSnapshot installed = TakeSnapshot(dir_);
+
+    const SetupRun declined = RunUninstaller(dir_, L"-v", {IDNO});
+    ASSERT_TRUE(declined.finished);
+    EXPECT_EQ(declined.exitCode, 1602u);
+    ASSERT_EQ(declined.boxes.size(), 1u);
+    EXPECT_EQ(Narrow(declined.boxes[0].text), Narrow(kConfirm));
+    EXPECT_EQ(declined.boxes[0].defaultButton, IDNO);
+    EXPECT_TRUE(TakeSnapshot(dir_) == installed);
+    EXPECT_TRUE(TemporaryCopies().empty());
+
+    const SetupRun run = RunUninstaller(dir_, L"-v", {IDYES, IDOK});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kConfirm));
+    EXPECT_EQ(Narrow(run.boxes[1].caption), "Glintora - Installation");
+    EXPECT_EQ(Narrow(run.boxes[1].text), Narrow(kUninstalled));
+    EXPECT_EQ(run.boxes[1].buttons, (std::vector<int>{IDOK}));
+    ExpectNothingLeft();
+    ExpectTheCopyGoesAtTheRestart();
+}
+
+TEST_F(Uninstallation, PathsWithSpacesArriveWhole) {
+    dir_ = L"C:\\Mes Programmes\\Glintora 7 beta";
+    Install(L"-s -instdir \"" + dir_ + L"\"");
+    ASSERT_TRUE(Exists(dir_ + L"\\Glintr7.exe"));
+    const std::wstring temp = L"C:\\Dossier temporaire";
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    _wputenv((L"TMP=" + temp).c_str());
+    _wputenv((L"TEMP=" + temp).c_str());
+    const SetupRun run = RunUninstaller(dir_, L"");
+    ASSERT_TRUE(run.finished);
+    ExpectNothingLeft();
+    const auto copies = TemporaryCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Lower(copies[0].substr(0, temp.size() + 1)), Lower(temp + L"\\"));
+}
+
+TEST_F(Uninstallation, TheRunningProductIsClosedAndWhatIsHeldGoesAtTheRestart) {
+    Install();
+    ChildProcess product;
+    ASSERT_TRUE(product.Start(Quote(dir_ + L"\\Glintr7.exe"), dir_));
+    ASSERT_TRUE(WaitForProductEvent(L"ready"));
+    const std::wstring held = dir_ + L"\\lang\\fr.txt";
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold({held}));
+
+    const SetupRun run = RunUninstaller(dir_, L"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(product.Wait(5000)) << "the product was not closed";
+    // The held file and the folders above it wait for the restart; the rest is gone.
+    EXPECT_TRUE(Exists(held));
+    EXPECT_EQ(ReadTree(dir_), (std::map<std::wstring, std::string>{{L"lang\\", ""}, {L"lang\\fr.txt", ReadFileBytes(held)}}));
+    EXPECT_FALSE(PendingOperationsIn(dir_).empty());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
+
+    holder.Release();
+    ASSERT_TRUE(RunRestart());
+    EXPECT_FALSE(Exists(dir_));
+}
+
+class Associations : public Uninstallation {};
+
+TEST_F(Associations, AsWindows10TheClaimedUserChoiceGoesAndOthersStay) {
+    SetWindowsVersion(L"win10");
+    Install();
+    const std::wstring exts = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".bmp\\UserChoice", L"Progid", L"Applications\\Glintr7.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".bmp", L"GlintrOld", L"mspaint.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".png\\UserChoice", L"Progid", L"Applications\\Autre.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".png", L"GlintrOld", L"mspaint.exe"));
+
+    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, exts + L".bmp\\UserChoice"));
+    EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, exts + L".bmp", L"GlintrOld"));
+    const auto kept = ReadValue(HKEY_CURRENT_USER, exts + L".png\\UserChoice", L"Progid");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Narrow(kept->text), "Applications\\Autre.exe");
+    EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, exts + L".png", L"GlintrOld"));
+    ExpectNothingLeft();
+}
+
+TEST_F(Associations, AsWindowsXpTheApplicationValueIsRestoredOrDeleted) {
+    SetWindowsVersion(L"winxp64");
+    Install(L"-s", false);
+    const std::wstring exts = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".jpg", L"Application", L"Glintr7.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".jpg", L"GlintrOld", L"mspaint.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".gif", L"Application", L"Glintr7.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".tif", L"Application", L"Autre.exe"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".tif", L"GlintrOld", L"mspaint.exe"));
+
+    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    const auto restored = ReadValue(HKEY_CURRENT_USER, exts + L".jpg", L"Application");
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(Narrow(restored->text), "mspaint.exe");
+    EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, exts + L".jpg", L"GlintrOld"));
+    EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, exts + L".gif", L"Application"));
+    // Another program's choice is not ours to touch, nor what it saved.
+    const auto other = ReadValue(HKEY_CURRENT_USER, exts + L".tif", L"Application");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(Narrow(other->text), "Autre.exe");
+    EXPECT_TRUE(ReadValue(HKEY_CURRENT_USER, exts + L".tif", L"GlintrOld"));
+    // On 64-bit Windows XP no thumbnail handler was registered, so none is unregistered.
+    EXPECT_TRUE(ThumbnailEvents().empty());
+    ExpectNothingLeft();
+}
+
+TEST_F(Uninstallation, AMakerKeyStaysWhileAnotherProductLivesInIt) {
+    Install();
+    ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Autre produit", L"Path", L"C:\\Autre"));
+    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Autre produit"));
+}
+
+TEST_F(Uninstallation, WithoutAnyLogTheRegistryAndTheDefaultShortcutsStillGo) {
+    Install();
+    ASSERT_TRUE(DeleteFileW((dir_ + L"\\GltUnInst.log").c_str()));
+    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    const MachineSnapshot now = TakeSnapshot(dir_);
+    EXPECT_TRUE(now.keys == clean_.keys);
+    EXPECT_TRUE(now.links.empty()) << Describe(now);
+    EXPECT_FALSE(Exists(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7"));
+    // Nothing says which files are the product's: the folder keeps them, and is handed to the
+    // restart, which removes it only if it is empty by then.
+    EXPECT_TRUE(Exists(dir_ + L"\\Glintr7.exe"));
+    EXPECT_FALSE(Exists(dir_ + L"\\GltUnInst.exe"));
+    ASSERT_TRUE(RunRestart());
+    EXPECT_TRUE(Exists(dir_ + L"\\Glintr7.exe"));
+}
+
+TEST_F(Uninstallation, ARenamedGroupGoesThroughItsLogLineUnlessTheUserAddedToIt) {
+    // An earlier log whose group was Outils\Glintora: the installation takes it over.
+    const std::wstring group = ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Outils\\Glintora";
+    for (bool userAddedAShortcut : {false, true}) {
+        SCOPED_TRACE(userAddedAShortcut);
+        ASSERT_EQ(SHCreateDirectoryExW(nullptr, dir_.c_str(), nullptr), ERROR_SUCCESS);
+        ASSERT_TRUE(WriteText(dir_ + L"\\GltUnInst.log", "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk\r\n"));
+        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", L"Path", dir_));
+        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", L"AllUsers", L"B"));
+        MakePayload(kPayload);
+        ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+        ASSERT_TRUE(Exists(group + L"\\Glintora 7.lnk"));
+        if (userAddedAShortcut) {
+            ASSERT_TRUE(WriteText(group + L"\\Mon raccourci.lnk", "the user's"));
+        }
+
+        ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+        EXPECT_FALSE(Exists(group + L"\\Glintora 7.lnk"));
+        EXPECT_FALSE(Exists(group + L"\\Aide d'Glintora 7.lnk"));
+        EXPECT_EQ(Exists(group + L"\\Mon raccourci.lnk"), userAddedAShortcut);
+        EXPECT_EQ(Exists(group), userAddedAShortcut);
+        EXPECT_EQ(Exists(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Outils"), userAddedAShortcut);
+        EXPECT_FALSE(Exists(dir_));
+    }
+}
+
+}  // namespace
