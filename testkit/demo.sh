@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demonstration behind "./run demo": run from ./run, which has set up Wine (WINEPREFIX,
-# a private HOME, a display) and built everything. Argument: the 64-bit build folder.
+# a fresh demo prefix with a private HOME, a display) and built everything. Argument: the
+# 64-bit build folder.
 set -euo pipefail
 BUILD="$1"; shift
 if [ "${1:-}" = "--wizard" ]; then
@@ -8,63 +9,79 @@ if [ "${1:-}" = "--wizard" ]; then
     exit 0
 fi
 
-DEMO_UNIX="$WINEPREFIX/drive_c/glt-demo"
-DEMO_WIN='C:\glt-demo'
-rm -rf "$DEMO_UNIX"; mkdir -p "$DEMO_UNIX"
+PAYLOAD='C:\Glintora Payload'
+RECORDS_UNIX="$WINEPREFIX/drive_c/glt-demo"
+rm -rf "$RECORDS_UNIX"; mkdir -p "$RECORDS_UNIX"
+# What the stand-in product and the stand-in thumbnail handler were asked to do.
+export GLT_STANDIN_LOG='C:\glt-demo\product.log' GLT_THUMBNAIL_LOG='C:\glt-demo\thumbnail.log'
+records() {
+    echo "The stand-in product recorded:"
+    tr -d '\r' < "$RECORDS_UNIX/product.log" 2>/dev/null | awk '{print "    " $2}' | grep -v -e '^    added' -e '^    removed' || echo "    nothing"
+    echo "The stand-in thumbnail handler recorded:"
+    tr -d '\r' < "$RECORDS_UNIX/thumbnail.log" 2>/dev/null | awk -F'\t' '{print "    " $1 " " $2 "   (" $4 ")"}' || echo "    nothing"
+}
+DIR='C:\Program Files\Glintora 7'
+# Output through a file: Wine's service processes, started by the first program that needs
+# them, would keep a pipe open as long as the wineserver lives.
+report() {
+    local out
+    out="$(mktemp)"
+    wine "$BUILD/testkit/installation_report.exe" "$@" </dev/null >"$out" 2>/dev/null || true
+    tr -d '\r' < "$out"
+    rm -f "$out"
+}
+indent() { sed 's/^/    /'; }
+meaning() {
+    case "$1" in
+        0) echo "done" ;;
+        1) echo "the payload is damaged" ;;
+        1602) echo "the user declined" ;;
+        1603) echo "nothing was done" ;;
+        1641) echo "installed, Windows is restarting" ;;
+        3010) echo "installed, a restart is needed to finish" ;;
+        *) echo "unexpected" ;;
+    esac
+}
+run_and_tell() {
+    local out code
+    out="$(report run "$@")"
+    code="${out##*exit code }"
+    echo "It ended with exit code $code: $(meaning "$code")."
+}
 
-ready() { grep -q ' ready ' "$DEMO_UNIX/$1" 2>/dev/null; }
-has() { tr -d '\r' < "$DEMO_UNIX/$1" 2>/dev/null | grep -q " $2\$"; }
-pid_of() { awk 'NR==1 {print $1}' "$DEMO_UNIX/$1"; }
+echo
+echo "== Glintora 7 setup: a silent installation, then an uninstallation, in a fresh Wine prefix"
+echo
+echo "The test kit lays out a sample payload in \"$PAYLOAD\", as the self-extracting archive"
+echo "would unpack it: the stand-in product, the setup under both its names, the help file, the"
+echo "thumbnail handlers and the payload log GltUnInst.log that lists them."
+wine "$BUILD/testkit/sample_payload.exe" "$PAYLOAD" </dev/null >/dev/null 2>&1
+echo
+echo "Running:  \"$PAYLOAD\\setup.exe\" -s"
+run_and_tell "$PAYLOAD\\setup.exe" -s
+sleep 2   # the product's own "-regonly" run and the thumbnail registration are not waited for
+echo
+report show "$DIR" | indent
+echo
+records | indent
 
 echo
-echo "== Glintora 7 setup: start-up closes the running copies of the product"
+echo "== The uninstallation, as the uninstall entry starts it"
 echo
-echo "Two copies of the stand-in product Glintora 7 (Glintr7.exe) start and enter the shared"
-echo "list of running instances. The second one ignores close requests."
-wine "$BUILD/testkit/Glintr7.exe" -log "$DEMO_WIN\\copy1.log" </dev/null >/dev/null 2>&1 &
-unix_pid[1]=$!
-for _ in $(seq 100); do ready copy1.log && break; sleep 0.1; done
-wine "$BUILD/testkit/Glintr7.exe" -log "$DEMO_WIN\\copy2.log" -ignoreclose </dev/null >/dev/null 2>&1 &
-unix_pid[2]=$!
-for _ in $(seq 100); do ready copy2.log && break; sleep 0.1; done
+echo "Running:  \"$DIR\\GltUnInst.exe\""
+echo "(it copies itself to the temporary folder and hands over to the copy, which removes the"
+echo "installation and the uninstaller's own file)"
+run_and_tell "$DIR\\GltUnInst.exe"
 echo
-echo "The shared list before the setup starts (process ID, state, program):"
-wine "$BUILD/testkit/instance_probe.exe" 2>/dev/null | tr -d '\r' | sed 's/^/    /'
-
+report show "$DIR" | indent
 echo
-echo "Running: setup.exe -install -s   (\"-s\" after the first argument: no question about closing)"
-set +e
-wine "$BUILD/setup.exe" -install -s </dev/null >/dev/null 2>&1
-code=$?
-set -e
-sleep 1
-
+records | indent
 echo
-for n in 1 2; do
-    log="copy$n.log"
-    pid=$(pid_of "$log")
-    asked="was not asked to close"
-    has "$log" close-request && asked="was asked to close (WM_CLOSE with wParam 1001)"
-    # The stand-in ends itself with code 1001 (233 in the low 8 bits the shell sees); a
-    # process terminated by the setup ends with code 0.
-    if kill -0 "${unix_pid[$n]}" 2>/dev/null; then
-        outcome="and is still running"
-        kill "${unix_pid[$n]}" 2>/dev/null || true
-    else
-        set +e; wait "${unix_pid[$n]}"; status=$?; set -e
-        case $status in
-            233) outcome="and closed itself" ;;
-            0) outcome="and was terminated by the setup" ;;
-            *) outcome="and ended with status $status" ;;
-        esac
-    fi
-    echo "  copy $n (process $pid) $asked $outcome."
-done
+echo "What waits for the restart is the temporary copy of the uninstaller: it was running while"
+echo "it removed everything else, so Windows deletes it at the next start. Files still in use"
+echo "during an uninstallation, and the folders holding them, would wait there too."
 echo
-# Wine reports only the low 8 bits of the Windows exit code to the shell; 1603 arrives as 67.
-if [ "$code" -eq 67 ]; then
-    echo "setup.exe ended with exit code 1603: nothing was installed, the installation itself is not"
-    echo "part of this build yet."
-else
-    echo "setup.exe ended with exit code $code (low 8 bits of the Windows code)."
-fi
+echo "== After a simulated restart (wineboot -r)"
+wine wineboot -r </dev/null >/dev/null 2>&1
+echo
+report show "$DIR" | indent
