@@ -1,5 +1,7 @@
 // Deletion by pattern as the uninstallation sees it at once, and the restart flag of the rename
-// scheduling. What reaches the next restart is checked by restart_serial_test.
+// scheduling. What reaches the next restart is checked by restart_serial_test; what these
+// tests schedule goes into the machine's one list of pending operations, so they never run
+// beside it.
 #include "uninstall/deferred_operations.h"
 
 #include "app/setup_options.h"
