@@ -13,6 +13,7 @@
 #include "support/paths.h"
 #include "support/registry.h"
 #include "uninstall/installation_log.h"
+#include "wizard/setup_dlg.h"
 
 #include <shlobj.h>
 
@@ -42,6 +43,17 @@ bool ConfirmReinstallation(const ProductVersion& installed, const ProductVersion
     else
         swprintf(text, 512, format.c_str(), payload.major, payload.minor, payload.build, payload.revision);
     return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The wizard as the application's main window while it runs; the result of its modal run.
+INT_PTR RunWizard(int startPage) {
+    CSetupDlg dlg;
+    if (startPage >= 0) dlg.m_nPage = startPage;
+    CWinApp* app = AfxGetApp();
+    if (app) app->m_pMainWnd = &dlg;
+    const INT_PTR result = dlg.DoModal();
+    if (app) app->m_pMainWnd = nullptr;
+    return result;
 }
 
 bool RestartWindows() {
@@ -139,12 +151,16 @@ int RunInstaller(int* exitCode) {
         // A silent first installation is always for all users.
         if (o.freshInstall == 1) o.installType = InstallAllUsers;
         RunInstallSequence();
-        // With UiSilentFinish the wizard would now open on its finished page; it is not part of
-        // this build yet, so the run goes on as a silent one.
+        // Straight on the finished page: the installation is done, what it shows is only the
+        // choice of running the product or restarting.
+        if (o.uiMode == UiSilentFinish) RunWizard(CSetupDlg::kReady);
     } else {
-        // The interactive wizard is not part of this build yet: nothing was installed.
-        if (exitCode) *exitCode = kExitNotPerformed;
-        return 0;
+        const INT_PTR result = RunWizard(-1);
+        if (result != IDOK) {
+            // A wizard that could not even open is no answer of the user's.
+            if (exitCode) *exitCode = result == -1 ? kExitNotPerformed : kExitUserDeclined;
+            return 1;
+        }
     }
 
     SetCurrentDirectoryW(o.installDir.c_str());

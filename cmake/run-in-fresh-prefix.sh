@@ -42,11 +42,13 @@ mkdir -p "$HOME"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 
-# Output through a file, as for the other test programs: Wine's services inherit it.
+# Output through a file, as for the other test programs: Wine's services inherit it. A
+# scenario that hangs is ended before ctest's own time-out, so that its output still shows.
 out="$(mktemp)"
-wine "$@" </dev/null >"$out" 2>&1
+timeout --kill-after=10 "${GLT_TEST_SECONDS:-540}" wine "$@" </dev/null >"$out" 2>&1
 rc=$?
 cat "$out"
+[ "$rc" -eq 124 ] && echo "The scenario was ended after ${GLT_TEST_SECONDS:-540} s."
 rm -f "$out"
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1

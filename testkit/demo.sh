@@ -5,7 +5,14 @@
 set -euo pipefail
 BUILD="$1"; shift
 if [ "${1:-}" = "--wizard" ]; then
-    echo "The interactive wizard is not part of this build yet."
+    OUT="$(dirname "$BUILD")/wizard-screenshots"
+    echo
+    echo "== The installation wizard, page after page, under display $DISPLAY"
+    echo
+    echo "The wizard runs through its welcome, agreement, type and folder, program group and ready"
+    echo "pages, the installing look and the finished looks (nothing is installed); a picture of"
+    echo "each is saved in $OUT:"
+    "$(dirname "$0")/wizard_screenshots.sh" "$BUILD" "$OUT" | sed 's/^/    /'
     exit 0
 fi
 

@@ -4,20 +4,18 @@
 #include "product/product_names.h"
 
 #include "support/real_instance_list.h"
+#include "support/messages.h"
 #include "support/standin.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <utility>
 
 namespace {
 
 using namespace glt::test;
 
-const wchar_t* const kCaption = L"Glintora - Installation";
 const std::wstring kCloseOne =
     L"Une instance d'Glintora est actuellement ouverte. Si vous cliquez sur \"Oui\", le programme "
     L"d'installation tentera de la fermer sans enregistrer le travail en cours. \n\nPoursuivre l'installation ?";
@@ -27,12 +25,6 @@ const std::wstring kCloseThree =
 const std::wstring kInterrupted =
     L"L'installation d'Glintora a \u00e9t\u00e9 interrompue. Veuillez fermer manuellement les autres instances "
     L"d'Glintora, sans oublier d'enregistrer votre travail, puis relancez l'installation.";
-const std::wstring kConfirmUninstall =
-    L"Ceci aura pour effet de compl\u00e8tement d\u00e9sinstaller Glintora 7.\nSouhaitez-vous continuer ?";
-
-const std::wstring kDamagedPayload =
-    L"Les fichiers d'installation sont endommag\u00e9s - l'installation est interrompue.\n\nVeuillez \u00e0 "
-    L"nouveau t\u00e9l\u00e9charger le produit depuis http://www.morvane.com et red\u00e9marrer l'installation.";
 
 // The setup runs from the build folder, which holds no payload: once start-up has handed over,
 // the install driver stops with the damaged-payload message. The uninstaller is given a
@@ -44,17 +36,8 @@ constexpr DWORD kDeclined = 1602;
 
 class StartUp : public RealInstanceListTest {
 protected:
-    void SetUp() override {
-        RealInstanceListTest::SetUp();
-        for (const wchar_t* variable : {L"TMP", L"TEMP"}) {
-            const wchar_t* value = _wgetenv(variable);
-            saved_.emplace_back(variable, value ? value : L"");
-            _wputenv((std::wstring(variable) + L"=C:\\glt-no-temporary-folder").c_str());
-        }
-    }
-    void TearDown() override {
-        for (const auto& [variable, value] : saved_) _wputenv((variable + L"=" + value).c_str());
-    }
+    ScopedVariable tmp_{L"TMP", L"C:\\glt-no-temporary-folder"};
+    ScopedVariable temp_{L"TEMP", L"C:\\glt-no-temporary-folder"};
 
     // Stand-ins that record the close request and stay, so that only termination ends them.
     void StartStandIns(std::vector<std::unique_ptr<StandIn>>& into, int count) {
@@ -68,7 +51,7 @@ protected:
 
     static void ExpectDamagedPayloadMessage(const RecordedBox& box) {
         EXPECT_EQ(box.caption, kCaption);
-        EXPECT_EQ(Narrow(box.text), Narrow(kDamagedPayload));
+        EXPECT_EQ(Narrow(box.text), Narrow(kDamagedPayloadText));
         EXPECT_EQ(box.buttons, (std::vector<int>{IDOK}));
         EXPECT_EQ(Narrow(box.icon), "error");
     }
@@ -83,7 +66,6 @@ protected:
 
 private:
     int standIns_ = 0;
-    std::vector<std::pair<std::wstring, std::wstring>> saved_;
 };
 
 // Terminated: the stand-ins ignore the close request, so only TerminateProcess (exit code 0)
@@ -219,8 +201,8 @@ TEST_F(StartUp, FileNameAndArgumentsDecideTheRole) {
         DWORD exitCode;
     } cases[] = {
         {"uninstaller, quiet", L"GltUnInst.exe", L"", {}, nullptr, 0, 0, true, kNotPerformed},
-        {"uninstaller -v declined", L"GltUnInst.exe", L"-v", {IDNO}, &kConfirmUninstall, IDNO, 1, false, kDeclined},
-        {"uninstaller -v accepted", L"GltUnInst.exe", L"-V", {IDYES}, &kConfirmUninstall, IDNO, 1, true,
+        {"uninstaller -v declined", L"GltUnInst.exe", L"-v", {IDNO}, &kConfirmUninstallText, IDNO, 1, false, kDeclined},
+        {"uninstaller -v accepted", L"GltUnInst.exe", L"-V", {IDYES}, &kConfirmUninstallText, IDNO, 1, true,
          kNotPerformed},
         {"uninstaller made installer by -install", L"GltUnInst.exe", L"-install", {IDNO, IDOK}, &kCloseOne, IDYES, 2,
          false, kDeclined},

@@ -3,6 +3,7 @@
 // through the shell, registry values and their types, what the product and the thumbnail
 // handler were asked to do, and the exit code.
 #include "support/file_tree.h"
+#include "support/messages.h"
 #include "support/payload_builder.h"
 #include "support/restart_support.h"
 #include "support/scenario.h"
@@ -126,20 +127,6 @@ std::string Lines(const std::vector<std::string>& lines) {
     return s;
 }
 
-const std::vector<std::string> kPayloadLog = {
-    "Make Dir: x64",
-    "Make Dir: lang",
-    "File Copy: Glintr7.exe",
-    "File Copy: GltUnInst.exe",
-    "File Copy: Glintr7Man.chm",
-    "File Copy: HomePage.url",
-    "File Copy: lang\\*.txt",
-    "File Copy: ThumbDgl32.dll",
-    "File Copy: ThumbDglXP32.dll",
-    "File Copy x64: x64\\ThumbDgl64.dll",
-    "File Copy prt: StartGT7.exe",
-};
-
 // The files a normal installation of the sample payload holds, by their content.
 void ExpectInstalledFiles(const std::wstring& dir, const std::wstring& payload, const std::string& mark) {
     auto tree = ReadTree(dir);
@@ -185,17 +172,17 @@ protected:
                      INVALID_FILE_ATTRIBUTES)
             << "the portable starter belongs to portable installations only";
 
-        // The log: the payload log, an empty line, the group and the shortcuts in their order.
         const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
         const std::wstring group = programs + L"\\Glintora 7";
         const std::wstring desktop = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
-        std::vector<std::string> log = kPayloadLog;
-        log.push_back("");
-        log.push_back("Made Dir: " + Narrow(group));
-        log.push_back("Shell Link: " + Narrow(group) + "\\Glintora 7.lnk");
-        log.push_back("Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk");
-        log.push_back("Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk");
-        EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), Lines(log));
+        // The payload log, then an empty line, the group and the shortcuts in their order.
+        EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
+                  ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + Lines({
+            "",
+            "Made Dir: " + Narrow(group),
+            "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
+            "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
+            "Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk"}));
 
         const std::wstring pictures = ShellFolder(CSIDL_MYPICTURES);
         ExpectLink(group + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", pictures);
@@ -241,9 +228,6 @@ const std::wstring kSameVersion =
 const std::wstring kOlderPayload =
     L"Glintora v. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur. Vous tentez d'installer la "
     L"version ant\u00e9rieure n\u00b0 7.01.02.02 .\n\nSouhaitez-vous vraiment continuer ?";
-const std::wstring kDamagedPayload =
-    L"Les fichiers d'installation sont endommag\u00e9s - l'installation est interrompue.\n\nVeuillez \u00e0 "
-    L"nouveau t\u00e9l\u00e9charger le produit depuis http://www.morvane.com et red\u00e9marrer l'installation.";
 
 std::wstring DefaultFolder() { return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Glintora 7"; }
 
@@ -316,15 +300,15 @@ TEST_F(Upgrade, TakesOverTypeGroupAndStartUpAndRemovesWhatTheEarlierInstallation
     // The all-users start-up shortcut is no part of the log: it stays where it was.
     EXPECT_EQ(FindLinks(ShellFolder(CSIDL_COMMON_PROGRAMS)), std::vector<std::wstring>{commonStartupLink});
     EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)).empty());
-    std::vector<std::string> log = kPayloadLog;
-    log.push_back("File Del: old.dll");
-    log.push_back("");
-    log.push_back("Made Dir: " + Narrow(oldGroup));
-    log.push_back("Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk");
-    log.push_back("Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk");
-    log.push_back("Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk");
-    log.push_back("Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk");
-    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), Lines(log));
+    // The payload log, then an empty line, the group and the shortcuts in their order.
+    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
+              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + Lines({
+        "",
+        "Made Dir: " + Narrow(oldGroup),
+        "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk",
+        "Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk",
+        "Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk",
+        "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
     ExpectRegistration(dir, L"A", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
 }
 
@@ -458,7 +442,7 @@ TEST_F(DamagedPayload, StopsWithMessage18BeforeAnythingIsWritten) {
         EXPECT_EQ(run.exitCode, 1u);
         ASSERT_EQ(run.boxes.size(), 1u);
         EXPECT_EQ(Narrow(run.boxes[0].caption), "Glintora - Installation");
-        EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kDamagedPayload));
+        EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kDamagedPayloadText));
         EXPECT_EQ(Narrow(run.boxes[0].icon), "error");
         const MachineSnapshot after = TakeSnapshot(DefaultFolder());
         EXPECT_TRUE(after == before) << Describe(after);
@@ -508,13 +492,14 @@ TEST_F(CommandLine, NoDesktopIconStartWithWindowsAndRunAfter) {
     ExpectLink(startup + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", ShellFolder(CSIDL_MYPICTURES));
     EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)).empty());
     EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_DESKTOPDIRECTORY)).empty());
-    std::vector<std::string> log = kPayloadLog;
-    log.push_back("");
-    log.push_back("Made Dir: " + Narrow(group));
-    log.push_back("Shell Link: " + Narrow(group) + "\\Glintora 7.lnk");
-    log.push_back("Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk");
-    log.push_back("Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk");
-    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), Lines(log));
+    // The payload log, then an empty line, the group and the shortcuts in their order.
+    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
+              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + Lines({
+        "",
+        "Made Dir: " + Narrow(group),
+        "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
+        "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
+        "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
     // The product runs: registered by its own run, then started for the user.
     EXPECT_TRUE(WaitForProductEvent(L"regonly"));
     EXPECT_TRUE(WaitForProductEvent(L"ready"));
@@ -538,6 +523,122 @@ TEST_F(CarriedConfiguration, OnlyFromBesideTheArchiveThatSfxnameNames) {
     ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
     EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.ini"), "[Capture]\r\nDelay=3\r\n");
     EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.reg"), "REGEDIT4\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The wizard frame of a process: the visible dialog with the frame's Back button (its message
+// boxes carry the same caption).
+HWND FindWizard(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found = nullptr;
+    } search{pid};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == s->pid && IsWindowVisible(w) && GetDlgItem(w, 3) && GetDlgItem(w, IDOK)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TextOf(HWND w) {
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &copied);
+    return text;
+}
+
+// Presses Next as a user would, page after page, until the setup ends; the texts the Next
+// button showed before each press, in order.
+std::vector<std::wstring> PressNextToTheEnd(ChildProcess& setup, size_t mostPresses = 12) {
+    std::vector<std::wstring> pressed;
+    while (pressed.size() < mostPresses) {
+        HWND frame = nullptr;
+        if (!WaitUntil([&] { return !setup.Running() || (frame = FindWizard(setup.pid())) != nullptr; }, 60000))
+            break;
+        if (!frame) break;
+        HWND next = GetDlgItem(frame, IDOK);
+        // The frame is idle and its Next button usable: the page is ready for the user.
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored)) break;
+        if (!WaitUntil([&] { return !setup.Running() || IsWindowEnabled(next); }, 60000) || !setup.Running()) break;
+        pressed.push_back(TextOf(next));
+        PostMessageW(next, BM_CLICK, 0, 0);
+        SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+        Sleep(200);
+    }
+    return pressed;
+}
+
+class InteractiveInstallation : public Scenario {};
+
+TEST_F(InteractiveInstallation, NextThroughEveryPageInstallsForAllUsers) {
+    MakePayload(kPayload);
+    MessageBoxAnswerer boxes(0xFFFFFFFF, {});
+    ChildProcess setup;
+    ASSERT_TRUE(setup.Start(Quote(std::wstring(kPayload) + L"\\setup.exe"), kPayload));
+    boxes.SetProcess(setup.pid());
+    const auto pressed = PressNextToTheEnd(setup);
+    ASSERT_TRUE(setup.Wait(30000));
+    EXPECT_EQ(setup.ExitCode(), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // Welcome, agreement ("Oui"), type and folder, group, ready (which installs), finished.
+    ASSERT_EQ(pressed.size(), 6u);
+    EXPECT_EQ(Narrow(pressed[0]), "&Suivant >");
+    EXPECT_EQ(Narrow(pressed[1]), "Oui");
+    EXPECT_EQ(Narrow(pressed[5]), "&Terminer >");
+
+    const std::wstring dir = DefaultFolder();
+    ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
+    ExpectRegistration(dir, L"B", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
+    const std::wstring group = ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7";
+    ExpectLink(group + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", ShellFolder(CSIDL_MYPICTURES));
+    ExpectLink(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe",
+               ShellFolder(CSIDL_MYPICTURES));
+    EXPECT_TRUE(WaitForProductEvent(L"regonly"));
+}
+
+TEST_F(InteractiveInstallation, CancelledOnTheWelcomePageEndsWith1602AndNothingInstalled) {
+    MakePayload(kPayload);
+    const MachineSnapshot before = TakeSnapshot(DefaultFolder());
+    MessageBoxAnswerer boxes(0xFFFFFFFF, {IDYES});
+    ChildProcess setup;
+    ASSERT_TRUE(setup.Start(Quote(std::wstring(kPayload) + L"\\setup.exe"), kPayload));
+    boxes.SetProcess(setup.pid());
+    HWND frame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (frame = FindWizard(setup.pid())) != nullptr; }, 60000));
+    PostMessageW(GetDlgItem(frame, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(setup.Wait(30000));
+    EXPECT_EQ(setup.ExitCode(), 1602u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(Narrow(boxes.Boxes()[0].text), "Voulez-vous vraiment annuler l'installation d'Glintora 7 ?");
+    EXPECT_TRUE(TakeSnapshot(DefaultFolder()) == before);
+}
+
+TEST_F(InteractiveInstallation, SconfInstallsSilentlyThenShowsOnlyTheFinishedPage) {
+    MakePayload(kPayload);
+    ChildProcess setup;
+    ASSERT_TRUE(setup.Start(Quote(std::wstring(kPayload) + L"\\setup.exe") + L" -sconf", kPayload));
+    HWND frame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (frame = FindWizard(setup.pid())) != nullptr; }, 60000));
+    // Installed before any window showed.
+    ExpectInstalledFiles(DefaultFolder(), kPayload, "7.1.2.3");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(frame, 3)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(frame, IDCANCEL)));
+    const auto pressed = PressNextToTheEnd(setup);
+    ASSERT_TRUE(setup.Wait(30000));
+    EXPECT_EQ(setup.ExitCode(), 0u);
+    EXPECT_EQ(pressed, std::vector<std::wstring>{L"&Terminer >"});
 }
 
 }  // namespace

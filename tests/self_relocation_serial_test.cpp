@@ -13,6 +13,7 @@
 #include "support/file_tree.h"
 #include "support/registry_tree.h"
 #include "support/restart_support.h"
+#include "support/messages.h"
 #include "support/test_support.h"
 #include "support/thumbnail_standin.h"
 
@@ -89,24 +90,6 @@ TEST(RelocationChild, RelocatesOrFinishes) {
 
 // ---- Helpers of the parent side
 
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        const std::wstring old = Variable(name);
-        had_ = !old.empty();
-        old_ = old;
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    bool had_ = false;
-    std::wstring old_;
-};
-
 bool SameText(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -151,10 +134,6 @@ bool IsTemporaryCopyName(const std::wstring& path) {
         if (!iswxdigit(name[i])) return false;
     return true;
 }
-
-const wchar_t kClosingMessage[] =
-    L"Glintora 7 a été complètement désinstallé de cet ordinateur.\n\nSi certains fichiers n'ont pas encore été "
-    L"supprimés, ils le seront au prochain redémarrage de votre ordinateur.";
 
 struct Place {
     HKEY root;
@@ -439,7 +418,7 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         } else {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(Narrow(shown[0].caption), "Glintora - Installation");
-            EXPECT_EQ(Narrow(shown[0].text), Narrow(kClosingMessage));
+            EXPECT_EQ(Narrow(shown[0].text), Narrow(kUninstalledText));
             EXPECT_EQ(shown[0].buttons, std::vector<int>{IDOK});
         }
     }

@@ -21,6 +21,7 @@
 namespace {
 
 using glt::test::Narrow;
+using glt::test::ScopedVariable;
 
 constexpr const wchar_t* kEarlier = L"Applications\\Glintr7.exe";
 constexpr const wchar_t* kWindows8 = L"Glintora.7";
@@ -177,25 +178,6 @@ void ExpectExactly(const std::vector<Value>& expected) {
     }
     EXPECT_EQ(PresentValues(), labels);
 }
-
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        wchar_t old[2048] = {};
-        const DWORD length = GetEnvironmentVariableW(name, old, 2048);
-        had_ = length > 0 && length < 2048;
-        old_ = had_ ? std::wstring(old, length) : std::wstring();
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    bool had_ = false;
-    std::wstring old_;
-};
 
 std::wstring OwnPath() {
     wchar_t path[MAX_PATH * 2] = {};

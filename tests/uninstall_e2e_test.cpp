@@ -2,6 +2,7 @@
 // installed GltUnInst.exe started as the uninstall entry starts it, its temporary copy waited
 // for, and the prefix looked at — before and after a simulated restart.
 #include "support/file_tree.h"
+#include "support/messages.h"
 #include "support/payload_builder.h"
 #include "support/restart_support.h"
 #include "support/scenario.h"
@@ -20,11 +21,6 @@ namespace {
 
 using namespace glt::test;
 
-const std::wstring kConfirm =
-    L"Ceci aura pour effet de compl\u00e8tement d\u00e9sinstaller Glintora 7.\nSouhaitez-vous continuer ?";
-const std::wstring kUninstalled =
-    L"Glintora 7 a \u00e9t\u00e9 compl\u00e8tement d\u00e9sinstall\u00e9 de cet ordinateur.\n\nSi certains fichiers "
-    L"n'ont pas encore \u00e9t\u00e9 supprim\u00e9s, ils le seront au prochain red\u00e9marrage de votre ordinateur.";
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -115,7 +111,7 @@ TEST_F(Uninstallation, WithVAsksFirstAndEndsWithItsMessage) {
     ASSERT_TRUE(declined.finished);
     EXPECT_EQ(declined.exitCode, 1602u);
     ASSERT_EQ(declined.boxes.size(), 1u);
-    EXPECT_EQ(Narrow(declined.boxes[0].text), Narrow(kConfirm));
+    EXPECT_EQ(Narrow(declined.boxes[0].text), Narrow(kConfirmUninstallText));
     EXPECT_EQ(declined.boxes[0].defaultButton, IDNO);
     EXPECT_TRUE(TakeSnapshot(dir_) == installed);
     EXPECT_TRUE(TemporaryCopies().empty());
@@ -124,9 +120,9 @@ TEST_F(Uninstallation, WithVAsksFirstAndEndsWithItsMessage) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
     ASSERT_EQ(run.boxes.size(), 2u);
-    EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kConfirm));
+    EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kConfirmUninstallText));
     EXPECT_EQ(Narrow(run.boxes[1].caption), "Glintora - Installation");
-    EXPECT_EQ(Narrow(run.boxes[1].text), Narrow(kUninstalled));
+    EXPECT_EQ(Narrow(run.boxes[1].text), Narrow(kUninstalledText));
     EXPECT_EQ(run.boxes[1].buttons, (std::vector<int>{IDOK}));
     ExpectNothingLeft();
     ExpectTheCopyGoesAtTheRestart();

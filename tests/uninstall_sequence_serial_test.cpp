@@ -614,25 +614,6 @@ TEST(DefaultShortcuts, GoForAllUsersAndEveryLoadedUser) {
 constexpr const wchar_t* kProductRunDelayVariable = L"GLT_STANDIN_UNREG_DELAY_MS";
 constexpr const wchar_t* kStandInLogVariable = L"GLT_STANDIN_LOG";
 
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        wchar_t old[2048] = {};
-        const DWORD length = GetEnvironmentVariableW(name, old, 2048);
-        had_ = length > 0 && length < 2048;
-        old_ = had_ ? std::wstring(old, length) : std::wstring();
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-    bool had_ = false;
-    std::wstring old_;
-};
-
 std::vector<std::wstring> StandInEvents(const std::wstring& log) {
     std::vector<std::wstring> events;
     const std::string bytes = ReadFileBytes(log);

@@ -104,7 +104,8 @@ std::wstring IdentifyIcon(HWND box, HWND iconControl) {
     std::wstring icon;
     for (int attempt = 0; attempt < 15; ++attempt) {
         Sleep(150);  // let the box paint itself
-        SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Asynchronous: a box whose program is busy must not hold the answerer up.
+        SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
         icon = IdentifyIconOnce(iconControl);
         if (icon != L"other") break;
     }
@@ -334,5 +335,15 @@ void MessageBoxAnswerer::Loop() {
         Sleep(20);
     }
 }
+
+ScopedVariable::ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    wchar_t old[2048] = {};
+    const DWORD length = GetEnvironmentVariableW(name, old, 2048);
+    had_ = length > 0 && length < 2048;
+    old_ = had_ ? std::wstring(old, length) : std::wstring();
+    SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedVariable::~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
 
 }  // namespace glt::test

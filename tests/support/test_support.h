@@ -129,6 +129,20 @@ private:
     std::thread thread_;
 };
 
+// An environment variable set for the programs a test starts, and put back as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
 // Polls until the predicate holds or the time runs out.
 template <class Pred>
 bool WaitUntil(Pred pred, DWORD timeoutMs, DWORD stepMs = 20) {

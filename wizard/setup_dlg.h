@@ -1,0 +1,62 @@
+// The wizard frame: the side picture, one page at a time beside it, Back, Next and Cancel
+// below. It moves between the pages, runs the installation at position 5 and ends with the
+// finish actions.
+#pragma once
+
+#include "framework/dialog.h"
+#include "framework/wnd.h"
+#include "install/install_sequence.h"
+#include "wizard/start_page.h"
+
+#include <memory>
+#include <string>
+
+// The template texts of the Next and Cancel buttons, saved when the frame opens; defined with
+// the other process-wide objects.
+extern std::wstring g_savedNextText;
+extern std::wstring g_savedCancelText;
+
+class CSetupDlg : public CDialog {
+public:
+    // Positions of the wizard (m_nPage).
+    static constexpr int kWelcome = 0;
+    static constexpr int kAgreement = 1;
+    static constexpr int kFolder = 2;
+    static constexpr int kGroup = 3;
+    static constexpr int kReady = 4;
+    static constexpr int kInstalling = 5;  // installing, then finished
+    static constexpr int kEnd = 6;
+
+    explicit CSetupDlg(CWnd* pParent = nullptr);
+    ~CSetupDlg() override;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    // The Next step.
+    void OnOK() override;
+    void OnCancel() override;
+    BOOL OnCommand(int nControlId, int nNotifyCode) override;
+
+    CButton m_btnCancel;
+    CStatic m_picture;
+    CButton m_btnBack;
+    CButton m_btnNext;
+    // The position: -1 before the first step; set to 4 before DoModal to open straight on the
+    // finished page after a silent installation.
+    int m_nPage = -1;
+    std::unique_ptr<CDialog> m_pPage;
+    std::wstring m_strTitle;
+
+    // What position 5 runs and how the finish actions open their page; tests observe through them.
+    int (*m_pfnInstall)() = RunInstallSequence;
+    FinishPageOpener m_pfnOpenPage = OpenWithShell;
+
+private:
+    // False when the current page refused to close; nothing changed then.
+    bool NextStep();
+    void OnBack();
+    void PlacePage();
+    void MovePageBesidePicture();
+    void RunInstallation();
+    void End();
+};
