@@ -17,14 +17,12 @@ namespace {
 
 bool s_portableFolderChosen = false;
 
-bool Exists(const std::wstring& path)
-{
+bool Exists(const std::wstring& path) {
     return _waccess(path.c_str(), 0) == 0;
 }
 
 // Made at or after the moment: a folder that the browser's button for a new folder made.
-bool MadeSince(const std::wstring& folder, const FILETIME& moment)
-{
+bool MadeSince(const std::wstring& folder, const FILETIME& moment) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data))
         return false;
@@ -33,13 +31,11 @@ bool MadeSince(const std::wstring& folder, const FILETIME& moment)
 
 }  // namespace
 
-bool PortableFolderChosen()
-{
+bool PortableFolderChosen() {
     return s_portableFolderChosen;
 }
 
-int CountFolderEntries(const std::wstring& folder)
-{
+int CountFolderEntries(const std::wstring& folder) {
     // A root such as E:\ ends with its backslash already: no second one.
     const std::wstring pattern = JoinPath(folder, L"*");
     if (pattern.size() >= 520)
@@ -58,19 +54,16 @@ int CountFolderEntries(const std::wstring& folder)
     return count;
 }
 
-bool HoldsOlderProduct(const std::wstring& folder)
-{
+bool HoldsOlderProduct(const std::wstring& folder) {
     return Exists(JoinPath(folder, product::kOlderProductExe5)) || Exists(JoinPath(folder, product::kOlderProductExe6));
 }
 
-std::wstring InstallFolderFor(const std::wstring& chosen, bool portable)
-{
+std::wstring InstallFolderFor(const std::wstring& chosen, bool portable) {
     const bool add = portable || (!Exists(JoinPath(chosen, product::kProductExe)) && CountFolderEntries(chosen) != 0);
     return add ? JoinPath(chosen, product::kProductName) : chosen;
 }
 
-int CALLBACK FolderBrowserCallback(HWND hWnd, UINT uMsg, LPARAM, LPARAM)
-{
+int CALLBACK FolderBrowserCallback(HWND hWnd, UINT uMsg, LPARAM, LPARAM) {
     switch (uMsg) {
     case BFFM_INITIALIZED:
         SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(g_options.installDir.c_str()));
@@ -85,15 +78,13 @@ int CALLBACK FolderBrowserCallback(HWND hWnd, UINT uMsg, LPARAM, LPARAM)
 
 CFolderDlg::~CFolderDlg() = default;
 
-void CFolderDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CFolderDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_DESTINATION, m_destination);
     DDX_Radio(pDX, IDC_TYPE_CURRENT, m_nType);
 }
 
-BOOL CFolderDlg::OnInitDialog()
-{
+BOOL CFolderDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     s_portableFolderChosen = false;
     m_strSavedHint = GetDlgItem(IDC_FOLDER_HINT).GetWindowText();
@@ -104,8 +95,7 @@ BOOL CFolderDlg::OnInitDialog()
     return TRUE;
 }
 
-BOOL CFolderDlg::OnCommand(int nControlId, int nNotifyCode)
-{
+BOOL CFolderDlg::OnCommand(int nControlId, int nNotifyCode) {
     if (nNotifyCode == BN_CLICKED) {
         switch (nControlId) {
         case IDC_BROWSE:
@@ -123,8 +113,7 @@ BOOL CFolderDlg::OnCommand(int nControlId, int nNotifyCode)
     return CDialog::OnCommand(nControlId, nNotifyCode);
 }
 
-void CFolderDlg::Refresh()
-{
+void CFolderDlg::Refresh() {
     UpdateData(TRUE);
     CWnd hint = GetDlgItem(IDC_FOLDER_HINT);
     if (m_nType == InstallPortable) {
@@ -140,8 +129,7 @@ void CFolderDlg::Refresh()
     }
 }
 
-void CFolderDlg::OnBrowse()
-{
+void CFolderDlg::OnBrowse() {
     wchar_t displayName[MAX_PATH] = {};
     const std::wstring title = LoadResString(IDS_BROWSE_TITLE);
     BROWSEINFOW info = {};
@@ -191,8 +179,7 @@ void CFolderDlg::OnBrowse()
         OleUninitialize();
 }
 
-BOOL CFolderDlg::DestroyWindow()
-{
+BOOL CFolderDlg::DestroyWindow() {
     if (m_destination.GetWindowText().empty()) {
         AfxMessageBox(IDS_PORTABLE_NO_FOLDER, MB_OK);
         return FALSE;

@@ -7,8 +7,7 @@
 namespace {
 
 // Every %s conversion spelt %ls: a wide string in either reading of %s in wide functions.
-std::wstring WideStringConversions(const std::wstring& format)
-{
+std::wstring WideStringConversions(const std::wstring& format) {
     std::wstring out;
     out.reserve(format.size() + 8);
     for (size_t i = 0; i < format.size(); ++i) {
@@ -33,8 +32,7 @@ std::wstring WideStringConversions(const std::wstring& format)
 
 }  // namespace
 
-std::wstring FormatText(const wchar_t* format, ...)
-{
+std::wstring FormatText(const wchar_t* format, ...) {
     if (format == nullptr)
         return {};
     const std::wstring wide = WideStringConversions(format);

@@ -13,8 +13,7 @@
 namespace {
 
 // Lower case for every script: start-up folders carry localised names ("Démarrage").
-std::wstring Lower(std::wstring text)
-{
+std::wstring Lower(std::wstring text) {
     if (!text.empty())
         CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
@@ -22,8 +21,7 @@ std::wstring Lower(std::wstring text)
 
 }  // namespace
 
-std::wstring TrimmedName(const std::wstring& name)
-{
+std::wstring TrimmedName(const std::wstring& name) {
     size_t first = 0;
     size_t last = name.size();
     while (first < last && iswspace(name[first]))
@@ -33,16 +31,14 @@ std::wstring TrimmedName(const std::wstring& name)
     return name.substr(first, last - first);
 }
 
-std::wstring LowerLastPart(const std::wstring& folder)
-{
+std::wstring LowerLastPart(const std::wstring& folder) {
     const size_t slash = folder.rfind(L'\\');
     return Lower(slash == std::wstring::npos ? folder : folder.substr(slash + 1));
 }
 
 CGroupDlg::~CGroupDlg() = default;
 
-void CGroupDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CGroupDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_GROUP_NAME, m_groupEdit);
     DDX_Check(pDX, IDC_AUTOSTART, m_nAutoStart);
@@ -50,8 +46,7 @@ void CGroupDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_GROUP_NAME, m_strGroup);
 }
 
-BOOL CGroupDlg::OnInitDialog()
-{
+BOOL CGroupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_nAutoStart = g_options.autoStart;
     m_nDesktopIcon = g_options.desktopIcon;
@@ -60,8 +55,7 @@ BOOL CGroupDlg::OnInitDialog()
     return TRUE;
 }
 
-BOOL CGroupDlg::DestroyWindow()
-{
+BOOL CGroupDlg::DestroyWindow() {
     if (!UpdateData(TRUE))
         return FALSE;
     m_strGroup = TrimmedName(m_strGroup);

@@ -10,18 +10,15 @@
 #include "wizard/start_page.h"
 #include "wizard/welcome_pages.h"
 
-CSetupDlg::CSetupDlg(CWnd* pParent) : CDialog(IDD_SETUP, pParent)
-{
+CSetupDlg::CSetupDlg(CWnd* pParent) : CDialog(IDD_SETUP, pParent) {
 }
 
 // The page goes first, while the frame's window (its parent) may still be there.
-CSetupDlg::~CSetupDlg()
-{
+CSetupDlg::~CSetupDlg() {
     m_pPage.reset();
 }
 
-void CSetupDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CSetupDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDCANCEL, m_btnCancel);
     DDX_Control(pDX, IDC_SIDE_PICTURE, m_picture);
@@ -29,8 +26,7 @@ void CSetupDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDOK, m_btnNext);
 }
 
-BOOL CSetupDlg::OnInitDialog()
-{
+BOOL CSetupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     g_savedNextText = m_btnNext.GetWindowText();
     g_savedCancelText = m_btnCancel.GetWindowText();
@@ -39,13 +35,11 @@ BOOL CSetupDlg::OnInitDialog()
     return FALSE;  // the step has set the focus
 }
 
-void CSetupDlg::OnOK()
-{
+void CSetupDlg::OnOK() {
     NextStep();
 }
 
-void CSetupDlg::OnCancel()
-{
+void CSetupDlg::OnCancel() {
     // From the installation on there is nothing left to cancel: Escape and the close box, which
     // also arrive here, do what the disabled button would do.
     if (!m_btnCancel.IsWindowEnabled())
@@ -54,8 +48,7 @@ void CSetupDlg::OnCancel()
         CDialog::OnCancel();
 }
 
-BOOL CSetupDlg::OnCommand(int nControlId, int nNotifyCode)
-{
+BOOL CSetupDlg::OnCommand(int nControlId, int nNotifyCode) {
     if (nControlId == IDC_BACK && nNotifyCode == BN_CLICKED) {
         OnBack();
         return TRUE;
@@ -63,8 +56,7 @@ BOOL CSetupDlg::OnCommand(int nControlId, int nNotifyCode)
     return CDialog::OnCommand(nControlId, nNotifyCode);
 }
 
-void CSetupDlg::OnBack()
-{
+void CSetupDlg::OnBack() {
     // The installation cannot be gone back on, whatever sends the command.
     if (m_nPage <= kWelcome || m_nPage >= kInstalling)
         return;
@@ -76,8 +68,7 @@ void CSetupDlg::OnBack()
         m_nPage = before;
 }
 
-bool CSetupDlg::NextStep()
-{
+bool CSetupDlg::NextStep() {
     if (m_pPage != nullptr && m_nPage < kInstalling) {
         if (!m_pPage->DestroyWindow())
             return false;
@@ -137,8 +128,7 @@ bool CSetupDlg::NextStep()
     return true;
 }
 
-void CSetupDlg::PlacePage()
-{
+void CSetupDlg::PlacePage() {
     SetWindowText(m_strTitle);
     m_picture.ShowWindow(SW_SHOW);
     m_btnNext.EnableWindow(TRUE);
@@ -146,8 +136,7 @@ void CSetupDlg::PlacePage()
     MovePageBesidePicture();
 }
 
-void CSetupDlg::MovePageBesidePicture()
-{
+void CSetupDlg::MovePageBesidePicture() {
     if (m_pPage == nullptr)
         return;
     RECT picture;
@@ -156,8 +145,7 @@ void CSetupDlg::MovePageBesidePicture()
     m_pPage->SetWindowPos(&wndTop, picture.right + 4, picture.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
-void CSetupDlg::RunInstallation()
-{
+void CSetupDlg::RunInstallation() {
     m_pPage = std::make_unique<CStartDlg>();
     m_pPage->Create(IDD_START, this);
     ShowInstallingLook(*m_pPage);
@@ -184,8 +172,7 @@ void CSetupDlg::RunInstallation()
     PlacePage();
 }
 
-void CSetupDlg::End()
-{
+void CSetupDlg::End() {
     if (m_nPage != kEnd || m_pPage == nullptr)
         return;
     const LRESULT check = m_pPage->GetDlgItem(IDC_RUN_OR_RESTART).SendMessage(BM_GETCHECK);

@@ -14,15 +14,13 @@
 
 CStartDlg::~CStartDlg() = default;
 
-void ShowInstallingLook(CDialog& page)
-{
+void ShowInstallingLook(CDialog& page) {
     page.GetDlgItem(IDC_READY_LINE).ShowWindow(SW_HIDE);
     page.GetDlgItem(IDC_READY_HINT).ShowWindow(SW_HIDE);
     page.GetDlgItem(IDC_INSTALLING).ShowWindow(SW_SHOW);
 }
 
-std::wstring FinishedLine(unsigned minor, unsigned build)
-{
+std::wstring FinishedLine(unsigned minor, unsigned build) {
     const std::wstring name = product::kProductName;
     const std::wstring versioned =
         FormatText((name + L".%02d.%02d").c_str(), static_cast<int>(minor), static_cast<int>(build));
@@ -32,8 +30,7 @@ std::wstring FinishedLine(unsigned minor, unsigned build)
     return line;
 }
 
-void ShowFinishedLook(CDialog& page)
-{
+void ShowFinishedLook(CDialog& page) {
     const SetupOptions& o = g_options;
     CButton check(page.GetDlgItem(IDC_RUN_OR_RESTART).m_hWnd);
     if (o.restartNeeded) {
@@ -57,28 +54,24 @@ void ShowFinishedLook(CDialog& page)
     closing.ShowWindow(SW_SHOW);
 }
 
-bool ShouldOpenFinishPage(const SetupOptions& options)
-{
+bool ShouldOpenFinishPage(const SetupOptions& options) {
     return options.uiMode == UiInteractive && (options.freshInstall || options.upgradeInstall) &&
            !options.configCarried;
 }
 
 namespace {
 
-bool StartsWith(const std::wstring& text, const wchar_t* prefix)
-{
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.compare(0, wcslen(prefix), prefix) == 0;
 }
 
-bool IsDigit(wchar_t c)
-{
+bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
 // Controls, blanks, quotes and the other characters that no address holds as they are, and
 // everything beyond ASCII, as %XX of their UTF-8 bytes.
-std::wstring EncodedForAddress(const std::wstring& text)
-{
+std::wstring EncodedForAddress(const std::wstring& text) {
     std::wstring out;
     for (size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
@@ -102,8 +95,7 @@ std::wstring EncodedForAddress(const std::wstring& text)
 
 }  // namespace
 
-std::wstring FinishPageAddress(const std::vector<std::wstring>& homePageLines)
-{
+std::wstring FinishPageAddress(const std::vector<std::wstring>& homePageLines) {
     std::wstring query;
     for (const std::wstring& raw : homePageLines) {
         size_t first = 0;
@@ -132,8 +124,7 @@ std::wstring FinishPageAddress(const std::vector<std::wstring>& homePageLines)
     return std::wstring(L"http://") + product::kMakerSiteHost + product::kFinishPagePath + EncodedForAddress(query);
 }
 
-std::vector<std::wstring> ReadHomePageLines(const std::wstring& path)
-{
+std::vector<std::wstring> ReadHomePageLines(const std::wstring& path) {
     std::vector<std::wstring> lines;
     FILE* file = _wfopen(path.c_str(), L"r");
     if (file == nullptr)
@@ -145,13 +136,11 @@ std::vector<std::wstring> ReadHomePageLines(const std::wstring& path)
     return lines;
 }
 
-void OpenWithShell(const std::wstring& address)
-{
+void OpenWithShell(const std::wstring& address) {
     ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void RunFinishActions(FinishPageOpener open)
-{
+void RunFinishActions(FinishPageOpener open) {
     if (!ShouldOpenFinishPage(g_options))
         return;
     const std::wstring address =

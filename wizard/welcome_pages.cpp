@@ -13,19 +13,16 @@
 
 CIntoDlg::~CIntoDlg() = default;
 
-void CIntoDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CIntoDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_VERSION_LINE, m_versionLine);
 }
 
-std::wstring BetaSuffix(unsigned revision)
-{
+std::wstring BetaSuffix(unsigned revision) {
     return revision != 0 ? FormatText(L"Beta %d", static_cast<int>(revision)) : std::wstring();
 }
 
-BOOL CIntoDlg::OnInitDialog()
-{
+BOOL CIntoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     const std::wstring format = m_versionLine.GetWindowText();
     const ProductVersion& v = g_options.productVersion;
@@ -42,14 +39,12 @@ BOOL CIntoDlg::OnInitDialog()
 
 CAgreementDlg::~CAgreementDlg() = default;
 
-void CAgreementDlg::DoDataExchange(CDataExchange* pDX)
-{
+void CAgreementDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_AGREEMENT_TEXT, m_agreementEdit);
 }
 
-std::wstring ReadAgreementText(const std::wstring& path)
-{
+std::wstring ReadAgreementText(const std::wstring& path) {
     std::wstring text;
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr)
@@ -66,8 +61,7 @@ std::wstring ReadAgreementText(const std::wstring& path)
     return text;
 }
 
-BOOL CAgreementDlg::OnInitDialog()
-{
+BOOL CAgreementDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The payload's folder, wherever the setup was started from.
     m_strAgreement = ReadAgreementText(g_options.sourceDir.empty()
