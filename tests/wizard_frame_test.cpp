@@ -13,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,31 @@ constexpr int kNoAction = 0;
 std::wstring LastPart(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The colours of a rectangle of a device context, read into a 32-bit picture.
+std::vector<DWORD> PixelsOf(HDC source, int width, int height) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP target = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<DWORD> pixels;
+    if (target != nullptr) {
+        HGDIOBJ old = SelectObject(memory, target);
+        BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* first = static_cast<const DWORD*>(bits);
+        for (const DWORD* p = first; p != first + width * height; ++p) pixels.push_back(*p & 0xFFFFFF);
+        SelectObject(memory, old);
+        DeleteObject(target);
+    }
+    DeleteDC(memory);
+    return pixels;
+}
 
 // A short folder of its own: the folder browser of Wine cannot select a path through a folder
 // with a name as long as a test's.
@@ -148,6 +174,51 @@ TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPla
     ASSERT_TRUE(w.Click(IDOK));
     EXPECT_EQ(w.WaitResult(), IDOK);
     EXPECT_EQ(w.installCalls(), 1);
+}
+
+// What the screen shows inside the picture's sunken border is bitmap 101 pixel for pixel: a
+// border that takes its room from the picture's own size makes the control shrink the picture
+// by two pixels each way, which merges rows and columns into stray colours.
+TEST_F(WizardFrame, TheSidePictureShowsItsBitmapOneToOneInsideItsBorder) {
+    WizardDriver w;
+    ASSERT_TRUE(w.Start());
+    w.Sync();
+    HWND picture = GetDlgItem(w.frame(), IDC_SIDE_PICTURE);
+    ASSERT_TRUE(IsWindowVisible(picture));
+
+    // A copy of the bitmap as the control loads it, so that nothing is selected into two
+    // device contexts at once.
+    HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_SIDE_PICTURE));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP bm = {};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    RECT client, window;
+    GetClientRect(picture, &client);
+    GetWindowRect(picture, &window);
+    EXPECT_EQ(client.right, bm.bmWidth);
+    EXPECT_EQ(client.bottom, bm.bmHeight);
+    EXPECT_GT(window.right - window.left, client.right) << "the sunken border is gone";
+    EXPECT_GT(window.bottom - window.top, client.bottom) << "the sunken border is gone";
+
+    const int width = std::min<int>(client.right, bm.bmWidth), height = std::min<int>(client.bottom, bm.bmHeight);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const std::vector<DWORD> expected = PixelsOf(memory, width, height);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    HDC screen = GetDC(picture);
+    const std::vector<DWORD> shown = PixelsOf(screen, width, height);
+    ReleaseDC(picture, screen);
+
+    ASSERT_EQ(shown.size(), static_cast<size_t>(width * height));
+    ASSERT_EQ(expected.size(), shown.size());
+    size_t wrong = 0, first = shown.size();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != expected[i] && wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at x=" << first % width << " y=" << first / width << ": 0x" << std::hex
+                         << (wrong ? shown[first] : 0) << " instead of 0x" << (wrong ? expected[first] : 0);
 }
 
 TEST_F(WizardFrame, CancellingAsksAndOnlyYesEndsTheWizard) {

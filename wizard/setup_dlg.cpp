@@ -31,6 +31,7 @@ BOOL CSetupDlg::OnInitDialog() {
     g_savedNextText = m_btnNext.GetWindowText();
     g_savedCancelText = m_btnCancel.GetWindowText();
     SetWindowText(LoadResString(IDS_STARTUP_CAPTION));
+    FitPictureInsideBorder();
     NextStep();
     return FALSE;  // the step has set the focus
 }
@@ -134,6 +135,23 @@ void CSetupDlg::PlacePage() {
     m_btnNext.EnableWindow(TRUE);
     m_btnNext.SetFocus();
     MovePageBesidePicture();
+}
+
+// The picture control takes the size of its bitmap, and its sunken border then takes its room
+// from that size: the control squeezes the bitmap into what is left, and the merged rows and
+// columns show as stray colours. The border goes around the bitmap instead.
+void CSetupDlg::FitPictureInsideBorder() {
+    const auto picture = reinterpret_cast<HBITMAP>(m_picture.SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
+    BITMAP bm;
+    if (picture == nullptr || GetObjectW(picture, sizeof bm, &bm) != static_cast<int>(sizeof bm))
+        return;
+    RECT window, client;
+    m_picture.GetWindowRect(&window);
+    m_picture.GetClientRect(&client);
+    const int borderX = (window.right - window.left) - client.right;
+    const int borderY = (window.bottom - window.top) - client.bottom;
+    m_picture.SetWindowPos(nullptr, 0, 0, bm.bmWidth + borderX, bm.bmHeight + borderY,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CSetupDlg::MovePageBesidePicture() {

@@ -56,6 +56,7 @@ private:
     bool NextStep();
     void OnBack();
     void PlacePage();
+    void FitPictureInsideBorder();
     void MovePageBesidePicture();
     void RunInstallation();
     void End();
