@@ -163,6 +163,12 @@ int RunInstaller(int* exitCode) {
         }
     }
 
+    // Nothing reports a failed copy, so look at what the installation left: without the product
+    // and its log in the folder (a folder that could not be made or written), nothing was
+    // installed, whatever else went through.
+    const bool installed = Exists(JoinPath(o.installDir, product::kProductExe)) &&
+                           Exists(JoinPath(o.installDir, product::kInstallLog));
+
     SetCurrentDirectoryW(o.installDir.c_str());
     if (o.runAfter == 1) {
         if (o.restartNeeded == 1) {
@@ -174,6 +180,7 @@ int RunInstaller(int* exitCode) {
     } else if (o.restartNeeded == 1) {
         code = kExitRestartRequired;
     }
+    if (!installed) code = kExitNotPerformed;
     if (exitCode) *exitCode = code;
     return 0;
 }

@@ -6,7 +6,8 @@
 
 // 0 after a completed run (also after a restart was requested), 1 when the user declined a
 // version question or cancelled the wizard. exitCode, when given, receives the process exit
-// code that the run deserves. Does not return for a damaged payload.
+// code that the run deserves (1603 when the product and its log are not in the installation
+// folder afterwards). Does not return for a damaged payload.
 int RunInstaller(int* exitCode = nullptr);
 
 // ((major × 100 + minor) × 100 + build) × 100 + revision, as an unsigned 32-bit number.

@@ -1,7 +1,9 @@
 // Lays out a sample payload, as the product's packaging would unpack it beside the setup:
 // the stand-in product, the setup under both its names, the help file, the agreement, the home
 // page, the three thumbnail handlers (the stand-in handler under their names), a language
-// folder, the portable starter and the payload log that lists them.
+// folder, a run-time library that the system does not provide (installed only where it cannot
+// be loaded already), a file stored under another name, the portable starter and the payload
+// log that lists them.
 //
 //   sample_payload.exe <folder> [-product <Glintr7.exe to use>] [-mark <text>]
 //
@@ -70,6 +72,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) ok = false;
     }
     const std::wstring thumb = kit + L"\\GltThumbStandIn.dll";
+    const std::wstring probe = kit + L"\\GltProbe.dll";
     const struct {
         const wchar_t* from;
         const wchar_t* to;
@@ -80,11 +83,15 @@ int wmain(int argc, wchar_t** argv) {
         {thumb.c_str(), L"ThumbDgl32.dll"},
         {thumb.c_str(), L"ThumbDglXP32.dll"},
         {thumb.c_str(), L"x64\\ThumbDgl64.dll"},
+        {probe.c_str(), L"GltRuntime.dll"},
     };
     for (const auto& c : copies) ok = CopyFileW(c.from, (folder + L"\\" + c.to).c_str(), FALSE) && ok;
 
     ok = WriteBytes(folder + L"\\Glintr7Man.chm", "Glintora 7 help " + mark + "\r\n") && ok;
-    ok = WriteBytes(folder + L"\\HomePage.url", "[InternetShortcut]\r\nURL=http://www.morvane.com/\r\n") && ok;
+    ok = WriteBytes(folder + L"\\HomePage.url",
+                    "[InternetShortcut]\r\nURL=http://www.morvane.com/?src=setup\r\nUpdate=http://www.morvane.com/upd/fr\r\n") &&
+         ok;
+    ok = WriteBytes(folder + L"\\readme.txt", "Glintora 7 lisez-moi " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\lang\\fr.txt", "Glintora 7 fr " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\lang\\en.txt", "Glintora 7 en " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\StartGT7.exe", "portable starter " + mark + "\r\n") && ok;
@@ -99,6 +106,8 @@ int wmain(int argc, wchar_t** argv) {
         "File Copy: Glintr7Man.chm",
         "File Copy: HomePage.url",
         "File Copy: lang\\*.txt",
+        "File Copy: readme.txt > LisezMoi.txt",
+        "File Copy ind: GltRuntime.dll",
         "File Copy: ThumbDgl32.dll",
         "File Copy: ThumbDglXP32.dll",
         "File Copy x64: x64\\ThumbDgl64.dll",

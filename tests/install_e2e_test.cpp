@@ -127,6 +127,9 @@ std::string Lines(const std::vector<std::string>& lines) {
     return s;
 }
 
+const std::string kSampleHomePage =
+    "[InternetShortcut]\r\nURL=http://www.morvane.com/?src=setup\r\nUpdate=http://www.morvane.com/upd/fr\r\n";
+
 // The files a normal installation of the sample payload holds, by their content.
 void ExpectInstalledFiles(const std::wstring& dir, const std::wstring& payload, const std::string& mark) {
     auto tree = ReadTree(dir);
@@ -136,12 +139,14 @@ void ExpectInstalledFiles(const std::wstring& dir, const std::wstring& payload, 
         {L"lang\\", ""},
         {L"x64\\", ""},
         {L"Glintr7Man.chm", "Glintora 7 help " + mark + "\r\n"},
-        {L"HomePage.url", "[InternetShortcut]\r\nURL=http://www.morvane.com/\r\n"},
+        {L"HomePage.url", kSampleHomePage},
+        {L"LisezMoi.txt", "Glintora 7 lisez-moi " + mark + "\r\n"},
         {L"lang\\fr.txt", "Glintora 7 fr " + mark + "\r\n"},
         {L"lang\\en.txt", "Glintora 7 en " + mark + "\r\n"},
     };
+    // GltRuntime.dll is a library no system provides: its "File Copy ind: " line installs it.
     for (const wchar_t* binary : {L"Glintr7.exe", L"GltUnInst.exe", L"ThumbDgl32.dll", L"ThumbDglXP32.dll",
-                                  L"x64\\ThumbDgl64.dll"})
+                                  L"x64\\ThumbDgl64.dll", L"GltRuntime.dll"})
         expected[binary] = ReadFileBytes(payload + L"\\" + binary);
     EXPECT_EQ(tree.size(), expected.size());
     for (const auto& [path, content] : expected) {
@@ -349,6 +354,44 @@ TEST_F(Upgrade, TheOldGroupFoldersGoWhenTheNewGroupIsAnother) {
     ExpectRegistration(dir, L"B", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
 }
 
+// An older version left only the legacy log, naming its group below the user's programs
+// folder, and no start-up shortcut anywhere: the group is taken over from that log, and the
+// earlier choice not to start with Windows outweighs "-autostart".
+TEST_F(Upgrade, TheLegacyLogGivesTheGroupAndTheEarlierStartUpChoiceOutweighsAutostart) {
+    const std::wstring dir = DefaultFolder();
+    const std::wstring oldGroup = ShellFolder(CSIDL_PROGRAMS) + L"\\Outils\\Glintora";
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr) == ERROR_SUCCESS);
+    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, oldGroup.c_str(), nullptr) == ERROR_SUCCESS);
+    ASSERT_TRUE(WriteText(oldGroup + L"\\Glintora 7.lnk", "old link"));
+    ASSERT_TRUE(WriteText(dir + L"\\install.log",
+                          Lines({"File Copy: Glintr7.exe", "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"})));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+                   static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    MakePayload(kPayload, L"7.1.2.4");
+    const SetupRun run = RunSetup(kPayload, L"-s -autostart");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    // The legacy log stays for the uninstaller, which undoes it too.
+    EXPECT_EQ(ReadFileBytes(dir + L"\\install.log"),
+              Lines({"File Copy: Glintr7.exe", "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"}));
+    ASSERT_TRUE(DeleteFileW((dir + L"\\install.log").c_str()));
+    ExpectInstalledFiles(dir, kPayload, "7.1.2.4");
+    // No "AllUsers" recorded: a current-user installation, in the group of the legacy log.
+    const std::wstring pictures = ShellFolder(CSIDL_MYPICTURES);
+    ExpectLink(oldGroup + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", pictures);
+    ExpectLink(oldGroup + L"\\Aide d'Glintora 7.lnk", dir + L"\\Glintr7Man.chm", L"");
+    EXPECT_FALSE(Exists(ShellFolder(CSIDL_PROGRAMS) + L"\\Glintora 7"));
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_STARTUP)).empty());
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_STARTUP)).empty());
+    ExpectRegistration(dir, L"A", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
+}
+
 TEST_F(Upgrade, WhileTheProductRunsAndAFileIsLockedTheRestartFinishesIt) {
     MakePayload(kPayload);
     ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
@@ -382,6 +425,36 @@ TEST_F(Upgrade, WhileTheProductRunsAndAFileIsLockedTheRestartFinishesIt) {
     ASSERT_TRUE(RunRestart());
     ExpectInstalledFiles(dir, newer, "7.1.2.4");
     EXPECT_TRUE(PendingOperationsIn(dir).empty());
+}
+
+// "-runafter" after a file in use was staged: Windows is asked to restart instead of the
+// product being started. Wine carries out the restart's file operations moments after the
+// request and lets the processes run on (the held file therefore stays as it was): that the
+// pending list empties shows the request.
+TEST_F(Upgrade, RunAfterWithAFileStagedForTheRestartRestartsInsteadOfStartingTheProduct) {
+    MakePayload(kPayload);
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    const std::wstring dir = DefaultFolder();
+    ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold({dir + L"\\Glintr7Man.chm"}, true));
+
+    const std::wstring newer = L"C:\\Glintora Payload 7.1.2.4";
+    MakePayload(newer, L"7.1.2.4");
+    const SetupRun run = RunSetup(newer, L"-s -runafter");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1641u) << "installed, and a restart was initiated";
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_TRUE(WaitUntil([&] { return PendingOperationsIn(dir).empty(); }, 15000)) << "the restart was not asked for";
+    EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.exe"), ReadFileBytes(newer + L"\\Glintr7.exe"));
+    // The product's registration run of the new version happens; its start for the user does not.
+    ASSERT_TRUE(WaitUntil([&] {
+        int n = 0;
+        for (const auto& e : ProductEvents()) n += e == L"regonly";
+        return n == 2;
+    }, 15000));
+    Sleep(2000);
+    for (const auto& e : ProductEvents()) EXPECT_NE(e.rfind(L"ready", 0), 0u) << "the product was started";
 }
 
 class InteractiveQuestion : public Scenario {};
@@ -437,9 +510,12 @@ TEST_F(DamagedPayload, StopsWithMessage18BeforeAnythingIsWritten) {
         if (!c.withLog) {
             ASSERT_TRUE(DeleteFileW((payload + L"\\GltUnInst.log").c_str()));
         }
+        ForgetOpenedAddresses();
         const SetupRun run = RunSetup(payload, c.args, {IDOK});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 1u);
+        ASSERT_TRUE(WaitForOpenedAddress()) << "the maker's site was not opened";
+        EXPECT_EQ(OpenedAddresses(), std::vector<std::wstring>{L"http://www.morvane.com"});
         ASSERT_EQ(run.boxes.size(), 1u);
         EXPECT_EQ(Narrow(run.boxes[0].caption), "Glintora - Installation");
         EXPECT_EQ(Narrow(run.boxes[0].text), Narrow(kDamagedPayloadText));
@@ -500,9 +576,53 @@ TEST_F(CommandLine, NoDesktopIconStartWithWindowsAndRunAfter) {
         "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
         "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
         "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
-    // The product runs: registered by its own run, then started for the user.
+    // The product runs: registered by its own run, then started for the user, both times in
+    // the installation folder.
     EXPECT_TRUE(WaitForProductEvent(L"regonly"));
     EXPECT_TRUE(WaitForProductEvent(L"ready"));
+    int starts = 0;
+    for (const auto& e : ProductEvents()) {
+        if (e.rfind(L"started in ", 0) != 0) continue;
+        ++starts;
+        EXPECT_EQ(Narrow(e.substr(11)), Narrow(dir));
+    }
+    EXPECT_EQ(starts, 2);
+    EXPECT_TRUE(OpenedAddresses().empty()) << "a silent installation opens no page";
+}
+
+TEST_F(CommandLine, AFolderThatCannotBeMadeEndsWith1603) {
+    // A file stands where the folder's parent would be: nothing can be copied.
+    ASSERT_TRUE(WriteText(L"C:\\Bloque", "a file, not a folder"));
+    MakePayload(kPayload);
+    const SetupRun run = RunSetup(kPayload, L"-s -instdir \"C:\\Bloque\\Glintora 7\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1603u) << "a failed installation must not look like a success";
+    EXPECT_FALSE(Exists(L"C:\\Bloque\\Glintora 7"));
+    EXPECT_EQ(ReadFileBytes(L"C:\\Bloque"), "a file, not a folder");
+}
+
+// The portable installation of the command line: the payload into the given folder, its
+// starter beside it, and nothing for the system: no registry value, no shortcut, no handler
+// registered, no registration run of the product.
+TEST_F(CommandLine, InstportWithAFolderMakesAPortableCopyAndNothingElse) {
+    MakePayload(kPayload);
+    const std::wstring dir = L"C:\\Cle USB\\Glintora 7";
+    const MachineSnapshot before = TakeSnapshot(DefaultFolder());
+    const SetupRun run = RunSetup(kPayload, L"-s -instport \"" + dir + L"\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+
+    ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
+    EXPECT_EQ(ReadFileBytes(L"C:\\Cle USB\\StartGT7.exe"), "portable starter 7.1.2.3\r\n");
+    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + "\r\n");
+    const MachineSnapshot after = TakeSnapshot(DefaultFolder());
+    EXPECT_TRUE(after == before) << Describe(after) << "\n  before " << Describe(before);
+    // What would have been started is started at once; by the time these records would be
+    // there, the setup has long ended.
+    Sleep(2000);
+    EXPECT_TRUE(ProductEvents().empty());
+    EXPECT_TRUE(ThumbnailEvents().empty());
 }
 
 class CarriedConfiguration : public Scenario {};
@@ -606,6 +726,9 @@ TEST_F(InteractiveInstallation, NextThroughEveryPageInstallsForAllUsers) {
     ExpectLink(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe",
                ShellFolder(CSIDL_MYPICTURES));
     EXPECT_TRUE(WaitForProductEvent(L"regonly"));
+    // A first installation ends on the maker's page, with the home page's query and language.
+    ASSERT_TRUE(WaitForOpenedAddress());
+    EXPECT_EQ(OpenedAddresses(), std::vector<std::wstring>{L"http://www.morvane.com/gtqx/InstScript.asp?src=setup&Lang=FR"});
 }
 
 TEST_F(InteractiveInstallation, CancelledOnTheWelcomePageEndsWith1602AndNothingInstalled) {
@@ -639,6 +762,8 @@ TEST_F(InteractiveInstallation, SconfInstallsSilentlyThenShowsOnlyTheFinishedPag
     ASSERT_TRUE(setup.Wait(30000));
     EXPECT_EQ(setup.ExitCode(), 0u);
     EXPECT_EQ(pressed, std::vector<std::wstring>{L"&Terminer >"});
+    EXPECT_TRUE(WaitForProductEvent(L"regonly"));
+    EXPECT_TRUE(OpenedAddresses().empty()) << "a silent installation opens no page";
 }
 
 }  // namespace

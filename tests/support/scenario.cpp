@@ -14,6 +14,18 @@
 
 namespace glt::test {
 
+namespace {
+
+std::wstring FromUtf8(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+}  // namespace
+
 std::wstring StandInProduct(const std::wstring& version) {
     if (version == L"7.1.2.3") return TestkitExe(L"Glintr7.exe");
     return TestkitExe(L"v" + version + L"\\Glintr7.exe");
@@ -141,6 +153,19 @@ std::string Describe(const MachineSnapshot& snapshot) {
 
 void Scenario::SetUp() {
     CreateDirectoryW(kRecords, nullptr);
+    // Web addresses open the command recorder of the test kit, never a browser: what the setup
+    // opens is recorded, and nothing reaches the host.
+    const std::wstring handler = Quote(TestkitExe(L"command_recorder.exe")) + L" " +
+                                 Quote(std::wstring(kRecords) + L"\\opened.txt") + L" \"%1\"";
+    for (const wchar_t* scheme : {L"http", L"https"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(scheme) + L"\\shell\\open\\command").c_str(), 0,
+                                  nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(handler.c_str()),
+                       static_cast<DWORD>((handler.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
     _wputenv((std::wstring(L"GLT_STANDIN_LOG=") + kRecords + L"\\product.log").c_str());
     _wputenv((std::wstring(kThumbnailLogVariable) + L"=" + kRecords + L"\\thumbnail.log").c_str());
     _wputenv(L"sfxname=");
@@ -214,6 +239,26 @@ bool Scenario::WaitForProductEvent(const std::wstring& event, DWORD timeoutMs) c
         },
         timeoutMs, 100);
 }
+
+std::vector<std::wstring> Scenario::OpenedAddresses() const {
+    std::vector<std::wstring> addresses;
+    const std::string record = ReadFileBytes(std::wstring(kRecords) + L"\\opened.txt");
+    size_t start = 0;
+    while (start < record.size()) {
+        size_t end = record.find('\n', start);
+        if (end == std::string::npos) end = record.size();
+        const std::string line = record.substr(start, end - start);
+        if (line.rfind("arg=", 0) == 0) addresses.push_back(FromUtf8(line.substr(4)));
+        start = end + 1;
+    }
+    return addresses;
+}
+
+bool Scenario::WaitForOpenedAddress(DWORD timeoutMs) const {
+    return WaitUntil([&] { return !OpenedAddresses().empty(); }, timeoutMs, 100);
+}
+
+void Scenario::ForgetOpenedAddresses() const { DeleteFileW((std::wstring(kRecords) + L"\\opened.txt").c_str()); }
 
 std::vector<std::wstring> Scenario::ThumbnailEvents() const {
     std::vector<std::wstring> events;
