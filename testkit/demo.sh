@@ -43,7 +43,7 @@ meaning() {
         0) echo "done" ;;
         1) echo "the payload is damaged" ;;
         1602) echo "the user declined" ;;
-        1603) echo "nothing was done" ;;
+        1603) echo "the installation failed, or nothing was done" ;;
         1641) echo "installed, Windows is restarting" ;;
         3010) echo "installed, a restart is needed to finish" ;;
         *) echo "unexpected" ;;
@@ -66,7 +66,12 @@ wine "$BUILD/testkit/sample_payload.exe" "$PAYLOAD" </dev/null >/dev/null 2>&1
 echo
 echo "Running:  \"$PAYLOAD\\setup.exe\" -s"
 run_and_tell "$PAYLOAD\\setup.exe" -s
-sleep 2   # the product's own "-regonly" run and the thumbnail registration are not waited for
+# The setup does not wait for the product's own "-regonly" run nor for the thumbnail
+# registration: the demo waits for their records, 15 s at most.
+for _ in $(seq 150); do
+    grep -q regonly "$RECORDS_UNIX/product.log" 2>/dev/null && grep -q register "$RECORDS_UNIX/thumbnail.log" 2>/dev/null && break
+    sleep 0.1
+done
 echo
 report show "$DIR" | indent
 echo

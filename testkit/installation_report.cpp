@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ std::wstring Folder(int csidl) {
     return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : L"";
 }
 
-void Links(const std::wstring& folder, int& count) {
+// Every shortcut below folder, once: the start-up folders lie inside the programs folders.
+void Links(const std::wstring& folder, std::set<std::wstring>& listed) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -93,10 +95,13 @@ void Links(const std::wstring& folder, int& count) {
         const std::wstring path = folder + L"\\" + name;
         if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Links(path, count);
+            Links(path, listed);
             continue;
         }
         if (name.size() < 4 || _wcsicmp(name.c_str() + name.size() - 4, L".lnk") != 0) continue;
+        std::wstring key = path;
+        CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+        if (!listed.insert(key).second) continue;
         IShellLinkW* link = nullptr;
         IPersistFile* file = nullptr;
         wchar_t target[MAX_PATH] = {}, work[MAX_PATH] = {};
@@ -111,7 +116,6 @@ void Links(const std::wstring& folder, int& count) {
             }
             link->Release();
         }
-        ++count;
         Line(L"    " + path);
         Line(L"        opens   " + std::wstring(target));
         if (*work) Line(L"        starts in " + std::wstring(work));
@@ -203,11 +207,11 @@ int Show(const std::wstring& dir) {
 
     Line(L"");
     Line(L"Shortcuts (start menu, desktop and start-up folders, for all users and for this user):");
-    int links = 0;
-    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_DESKTOPDIRECTORY,
-                      CSIDL_STARTUP})
+    std::set<std::wstring> links;
+    for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_STARTUP, CSIDL_PROGRAMS,
+                      CSIDL_DESKTOPDIRECTORY, CSIDL_STARTUP})
         Links(Folder(csidl), links);
-    if (links == 0) Line(L"    none");
+    if (links.empty()) Line(L"    none");
 
     Line(L"");
     Line(L"Registry values of the product:");
