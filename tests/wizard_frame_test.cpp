@@ -207,16 +207,25 @@ TEST_F(WizardFrame, TheSidePictureShowsItsBitmapOneToOneInsideItsBorder) {
     SelectObject(memory, old);
     DeleteDC(memory);
     DeleteObject(bitmap);
-    HDC screen = GetDC(picture);
-    const std::vector<DWORD> shown = PixelsOf(screen, width, height);
-    ReleaseDC(picture, screen);
-
-    ASSERT_EQ(shown.size(), static_cast<size_t>(width * height));
-    ASSERT_EQ(expected.size(), shown.size());
-    size_t wrong = 0, first = shown.size();
-    for (size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] != expected[i] && wrong++ == 0) first = i;
-    }
+    ASSERT_EQ(expected.size(), static_cast<size_t>(width * height));
+    // Read from the screen, where the frame's thread paints it when it gets to it.
+    std::vector<DWORD> shown;
+    size_t wrong = 0, first = 0;
+    WaitUntil(
+        [&] {
+            HDC screen = GetDC(picture);
+            shown = PixelsOf(screen, width, height);
+            ReleaseDC(picture, screen);
+            if (shown.size() != expected.size()) return false;
+            wrong = 0;
+            first = shown.size();
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (shown[i] != expected[i] && wrong++ == 0) first = i;
+            }
+            return wrong == 0;
+        },
+        5000, 100);
+    ASSERT_EQ(shown.size(), expected.size());
     EXPECT_EQ(wrong, 0u) << "first at x=" << first % width << " y=" << first / width << ": 0x" << std::hex
                          << (wrong ? shown[first] : 0) << " instead of 0x" << (wrong ? expected[first] : 0);
 }
@@ -469,6 +478,13 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
     ASSERT_TRUE(cancelled.opened);
     w.Sync();
     EXPECT_EQ(Narrow(g_options.installDir), Narrow(full + L"\\Glintora 7"));
+    EXPECT_FALSE(Exists(full + L"\\Glintora 7")) << "made for the browser and not removed";
+    // The user's own empty folder, proposed again and browsed from, is not taken away.
+    g_options.installDir = empty;
+    const auto again = w.Browse(L"");
+    ASSERT_TRUE(again.opened);
+    w.Sync();
+    EXPECT_TRUE(Exists(empty));
 }
 
 TEST_F(WizardFrame, SilentFinishOpensOnTheFinishedPageAndInstallsNothing) {

@@ -146,9 +146,12 @@ void CFolderDlg::OnBrowse() {
     const std::wstring proposed = g_options.installDir;
     FILETIME opened;
     GetSystemTimeAsFileTime(&opened);
-    CreateDirectoryW(proposed.c_str(), nullptr);
+    // Made so that the browser can select it, and taken away again only if made here: an
+    // empty folder of the user's, chosen before, stays.
+    const bool proposedMade = CreateDirectoryW(proposed.c_str(), nullptr) != FALSE;
     LPITEMIDLIST item = SHBrowseForFolderW(&info);
-    RemoveDirectoryW(proposed.c_str());
+    if (proposedMade)
+        RemoveDirectoryW(proposed.c_str());
 
     if (item != nullptr) {
         wchar_t path[MAX_PATH] = {};
