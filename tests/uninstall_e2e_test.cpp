@@ -146,8 +146,9 @@ TEST_F(Uninstallation, PathsWithSpacesArriveWhole) {
 
 TEST_F(Uninstallation, TheRunningProductIsClosedAndWhatIsHeldGoesAtTheRestart) {
     Install();
+    // A product that does not answer the close request: only its termination ends it.
     ChildProcess product;
-    ASSERT_TRUE(product.Start(Quote(dir_ + L"\\Glintr7.exe"), dir_));
+    ASSERT_TRUE(product.Start(Quote(dir_ + L"\\Glintr7.exe") + L" -ignoreclose", dir_));
     ASSERT_TRUE(WaitForProductEvent(L"ready"));
     const std::wstring held = dir_ + L"\\lang\\fr.txt";
     FileHolder holder;
@@ -155,11 +156,20 @@ TEST_F(Uninstallation, TheRunningProductIsClosedAndWhatIsHeldGoesAtTheRestart) {
 
     const SetupRun run = RunUninstaller(dir_, L"");
     ASSERT_TRUE(run.finished);
-    EXPECT_TRUE(product.Wait(5000)) << "the product was not closed";
+    EXPECT_TRUE(product.Wait(5000)) << "the product was not terminated";
+    for (const auto& e : ProductEvents()) EXPECT_NE(Narrow(e), "exit") << "the product ended by itself";
     // The held file and the folders above it wait for the restart; the rest is gone.
     EXPECT_TRUE(Exists(held));
     EXPECT_EQ(ReadTree(dir_), (std::map<std::wstring, std::string>{{L"lang\\", ""}, {L"lang\\fr.txt", ReadFileBytes(held)}}));
-    EXPECT_FALSE(PendingOperationsIn(dir_).empty());
+    const auto pending = PendingOperationsIn(dir_);
+    const auto scheduled = [&](const std::wstring& path) {
+        for (const auto& op : pending)
+            if (_wcsicmp(op.path.c_str(), path.c_str()) == 0 && op.newPath.empty()) return true;
+        return false;
+    };
+    EXPECT_TRUE(scheduled(held));
+    EXPECT_TRUE(scheduled(dir_ + L"\\lang"));
+    EXPECT_TRUE(scheduled(dir_));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
 
     holder.Release();

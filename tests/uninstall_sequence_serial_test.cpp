@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <shlobj.h>
 
 #include <atomic>
@@ -820,8 +822,14 @@ TEST_F(Uninstallation, AProductRunThatOutlastsItsTimeLeavesItsFileToTheRestart) 
     EXPECT_EQ(StandInEvents(log), (std::vector<std::wstring>{L"started in " + Inst()}));
     EXPECT_EQ(Pending(), (std::vector<std::wstring>{Inst(L"Glintr7.exe"), Inst()}));
 
+    // Until the late run has ended and let its file go: its process ID leads the record.
+    const DWORD pid = static_cast<DWORD>(std::strtoul(ReadFileBytes(log).c_str(), nullptr, 10));
+    HANDLE late = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (late) {
+        EXPECT_EQ(WaitForSingleObject(late, 20000), WAIT_OBJECT_0);
+        CloseHandle(late);
+    }
     ASSERT_TRUE(WaitUntil([&] { return StandInEvents(log).size() == 2; }, 20000));
-    Sleep(500);  // until the process has ended and let its file go
     ASSERT_TRUE(RunRestart());
     EXPECT_EQ(ListTree(dir_.path()), std::set<std::wstring>{L"standin.log"});
 }

@@ -296,6 +296,8 @@ void RunUninstall(const std::wstring& folder) {
     const std::wstring x64 = JoinPath(folder, product::kX64Folder);
     if (FitsPath(x64)) RemoveDirectoryW(x64.c_str());
     const std::wstring own = WithoutTrailingBackslash(folder);
+    // An installation made at the root of a drive names the drive itself as its folder: that is
+    // never handed to the restart.
     if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own)) DeleteAtRestart(own);
 
     RemoveDefaultShortcuts();
