@@ -1,6 +1,6 @@
 // The compiled resource script, read back from this program's own module (the resources are
 // linked into every test program): the texts of the string table and of the dialog templates
-// must arrive exactly as the design writes them, accents, typographic apostrophes, quotes,
+// must arrive exactly as they are written, accents, typographic apostrophes, quotes,
 // format placeholders and line feeds included. The expected texts use \u escapes so that
 // they do not depend on the encoding of this source.
 #include <windows.h>
@@ -24,7 +24,7 @@ struct StringCase {
     const wchar_t* text;
 };
 
-// Every numbered string of the design, by the design's numbers.
+// Every numbered string of the table, by its number.
 const StringCase kStrings[] = {
     {57344, L"Glintora - Installation"},
     {1, L"Glintora 7"},
@@ -82,7 +82,7 @@ BOOL CALLBACK CollectStringBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) 
     return TRUE;
 }
 
-TEST(StringTable, HoldsTheDesignsStringsAndNoOthers) {
+TEST(StringTable, HoldsTheProductsStringsAndNoOthers) {
     // Strings are stored in blocks of 16; block n holds the numbers (n - 1) * 16 to n * 16 - 1.
     std::vector<UINT> blocks;
     ASSERT_TRUE(EnumResourceNamesW(OwnModule(), RT_STRING, CollectStringBlock, reinterpret_cast<LONG_PTR>(&blocks)));
@@ -282,7 +282,7 @@ void CheckControl(HWND dialog, HWND control, const ControlCase& c) {
     }
 }
 
-TEST(DialogTemplates, EveryTemplateHasTheDesignsControls) {
+TEST(DialogTemplates, EveryTemplateHasItsControls) {
     HiddenParent parent;
     ASSERT_NE(parent.get(), nullptr);
     for (const TemplateCase& t : Templates()) {
@@ -377,7 +377,7 @@ TEST(Resources, ManifestAndVersionInformation) {
     EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
     EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
-    // Without a supported OS, Windows reports at most 6.2 to the setup, as the design expects.
+    // Without a supported OS, Windows reports at most 6.2 to the setup, which it expects.
     EXPECT_EQ(manifest.find("supportedOS"), std::string::npos);
 
     wchar_t path[MAX_PATH] = {};
