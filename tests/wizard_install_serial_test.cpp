@@ -82,7 +82,8 @@ TEST(WizardInstallation, ACurrentUserInstallationMatchesTheChoicesMadeOnThePages
 
     g_options = SetupOptions{};
     g_options.uiMode = UiInteractive;
-    g_options.installType = InstallCurrentUser;
+    // As a first installation starts: for all users, until the folder page says otherwise.
+    g_options.installType = InstallAllUsers;
     g_options.freshInstall = 1;
     g_options.desktopIcon = 0;
     g_options.autoStart = 0;
