@@ -254,6 +254,22 @@ bool WriteText(const std::wstring& path, const std::string& text) {
     return AppendText(path, text);
 }
 
+// The values by which an earlier installation is found: its folder and, unless none, its type.
+bool RecordEarlierInstallation(const std::wstring& dir, const wchar_t* allUsers) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = true;
+    for (const auto& [name, data] : {std::pair<const wchar_t*, const wchar_t*>{L"Path", dir.c_str()}, {L"AllUsers", allUsers}}) {
+        if (data == nullptr) continue;
+        ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                            static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS && ok;
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
 class Upgrade : public Scenario {};
 
 // The earlier installation, a current-user one made by hand as an older version left it: its
@@ -275,14 +291,7 @@ TEST_F(Upgrade, TakesOverTypeGroupAndStartUpAndRemovesWhatTheEarlierInstallation
                           Lines({"File Copy: Glintr7.exe", "File Copy: old.dll", "", "Made Dir: " + Narrow(oldGroup),
                                  "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk",
                                  "Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk"})));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    for (const auto& [name, data] : {std::pair<const wchar_t*, std::wstring>{L"Path", dir}, {L"AllUsers", L"A"}})
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    ASSERT_TRUE(RecordEarlierInstallation(dir, L"A"));
 
     MakePayload(kPayload, L"7.1.2.4");
     ASSERT_TRUE(AppendText(std::wstring(kPayload) + L"\\GltUnInst.log", "File Del: old.dll\r\n"));
@@ -330,16 +339,7 @@ TEST_F(Upgrade, TheOldGroupFoldersGoWhenTheNewGroupIsAnother) {
     ASSERT_TRUE(WriteText(dir + L"\\install.log",
                           Lines({"File Copy: Glintr7.exe", "Made Dir: " + Narrow(oldGroup),
                                  "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"})));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const std::wstring allUsers = L"B";
-    RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
-                   static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t)));
-    RegSetValueExW(key, L"AllUsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(allUsers.c_str()),
-                   static_cast<DWORD>((allUsers.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    ASSERT_TRUE(RecordEarlierInstallation(dir, L"B"));
 
     MakePayload(kPayload, L"7.1.2.4");
     const SetupRun run = RunSetup(kPayload, L"-s");
@@ -365,13 +365,7 @@ TEST_F(Upgrade, TheLegacyLogGivesTheGroupAndTheEarlierStartUpChoiceOutweighsAuto
     ASSERT_TRUE(WriteText(oldGroup + L"\\Glintora 7.lnk", "old link"));
     ASSERT_TRUE(WriteText(dir + L"\\install.log",
                           Lines({"File Copy: Glintr7.exe", "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"})));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
-                   static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    ASSERT_TRUE(RecordEarlierInstallation(dir, nullptr));
 
     MakePayload(kPayload, L"7.1.2.4");
     const SetupRun run = RunSetup(kPayload, L"-s -autostart");

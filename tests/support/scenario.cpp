@@ -14,17 +14,6 @@
 
 namespace glt::test {
 
-namespace {
-
-std::wstring FromUtf8(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
-}  // namespace
 
 std::wstring StandInProduct(const std::wstring& version) {
     if (version == L"7.1.2.3") return TestkitExe(L"Glintr7.exe");
@@ -248,7 +237,7 @@ std::vector<std::wstring> Scenario::OpenedAddresses() const {
         size_t end = record.find('\n', start);
         if (end == std::string::npos) end = record.size();
         const std::string line = record.substr(start, end - start);
-        if (line.rfind("arg=", 0) == 0) addresses.push_back(FromUtf8(line.substr(4)));
+        if (line.rfind("arg=", 0) == 0) addresses.push_back(Widen(line.substr(4)));
         start = end + 1;
     }
     return addresses;

@@ -19,6 +19,7 @@ std::wstring TestkitExe(const std::wstring& name); // build/win64/testkit/<name>
 
 std::wstring Quote(const std::wstring& s);
 std::string Narrow(const std::wstring& s);  // for messages only: UTF-8
+std::wstring Widen(const std::string& s);   // from UTF-8
 
 // A fresh folder C:\glt-tests\<test>.<pid>.<n>, removed with everything in it at the end.
 class TempDir {

@@ -8,18 +8,6 @@
 
 namespace glt::test {
 
-namespace {
-
-std::wstring Wide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
-}  // namespace
-
 std::wstring ThumbnailStandIn() { return TestkitExe(L"GltThumbStandIn.dll"); }
 
 std::vector<ThumbnailRecord> ReadThumbnailRecords(const std::wstring& logPath) {
@@ -31,7 +19,7 @@ std::vector<ThumbnailRecord> ReadThumbnailRecords(const std::wstring& logPath) {
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
     fclose(f);
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::wstring line = Wide(text.substr(start, end - start));
+        const std::wstring line = Widen(text.substr(start, end - start));
         // Three tabs: the command line comes last and may itself hold tabs.
         std::vector<std::wstring> fields;
         size_t from = 0;
