@@ -297,10 +297,14 @@ WizardDriver::BrowseResult WizardDriver::Browse(const std::wstring& folder, bool
     if (folder.empty()) {
         SendMessageTimeoutW(GetDlgItem(browser, IDCANCEL), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored);
     } else {
-        SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()), SMTO_NORMAL,
-                            5000, &ignored);
         const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
-        result.selected = WaitUntil([&] { return TextOf(edit()) == name; }, 5000);
+        // While other programs keep the machine busy, Wine's browser may still be walking its
+        // drives and lose the request: asked again, for half a minute at most.
+        for (int attempt = 0; attempt < 6 && !result.selected; ++attempt) {
+            SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()),
+                                SMTO_NORMAL, 5000, &ignored);
+            result.selected = WaitUntil([&] { return TextOf(edit()) == name; }, 5000);
+        }
         if (result.selected && makeInBrowser) {
             // The browser's own button: a new folder in the selected one, its name being edited.
             SendMessageTimeoutW(GetDlgItem(browser, kBrowserNewFolder), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored);
@@ -309,6 +313,7 @@ WizardDriver::BrowseResult WizardDriver::Browse(const std::wstring& folder, bool
             result.selected = WaitUntil([&] { return TextOf(edit()) != name; }, 5000);
             result.madeName = TextOf(edit());
         }
+        result.lastShown = TextOf(edit());
         // Never OK on whatever else is selected: the page would take that folder.
         SendMessageTimeoutW(GetDlgItem(browser, result.selected ? IDOK : IDCANCEL), BM_CLICK, 0, 0, SMTO_NORMAL, 5000,
                             &ignored);

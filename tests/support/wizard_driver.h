@@ -60,6 +60,7 @@ public:
         std::wstring preselectedName;   // the folder's name in the browser's edit box at first
         bool selected = false;          // the folder was selected and OK pressed (else Cancel)
         std::wstring madeName;          // the name of the folder made in the browser
+        std::wstring lastShown;         // the edit box's text when the browser was closed
     };
     // Opens the browser with the page's Browse button, selects the folder in it and presses OK;
     // with an empty folder presses Cancel. makeInBrowser: a new folder is made in the selected

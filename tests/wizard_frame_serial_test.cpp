@@ -1,7 +1,9 @@
 // The wizard frame driven like a user would: its own thread runs it modally, the test clicks
 // its buttons by control id and reads texts, visibility and captions back. The installation
 // step is observed, not run, except for the portable path, which installs into a test folder
-// and touches neither the registry nor the start menu.
+// and touches neither the registry nor the start menu. Serial: run beside the tests that install
+// and uninstall in the same prefix, the real folder browser here sometimes never reached the
+// folder asked for, and their relocated uninstallers sometimes did not start in time.
 #include "app/setup_options.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
@@ -373,7 +375,8 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
 
     // A folder chosen for the portable type always gets the product's folder name, even empty.
     const auto browsed = w.Browse(removable);
-    ASSERT_TRUE(browsed.selected);
+    ASSERT_TRUE(browsed.selected) << "the browser showed \"" << Narrow(browsed.lastShown) << "\", first \""
+                                  << Narrow(browsed.preselectedName) << "\"";
     const std::wstring portableDir = removable + L"\\Glintora 7";
     EXPECT_EQ(Narrow(g_options.installDir), Narrow(portableDir));
     EXPECT_EQ(Narrow(w.PageText(IDC_DESTINATION)), Narrow(portableDir));
@@ -522,23 +525,29 @@ TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstalla
         bool tick;  // flip the check box before finishing
         int runAfter;
         bool opens;
+        bool portable = false;
     };
     const Case cases[] = {
         {"first installation, run left unticked", 0, 1, false, 0, true},
         {"first installation, run ticked", 0, 1, true, 1, true},
         {"restart ticked by the page", 1, 1, false, 1, true},
         {"restart unticked by the user, same version again", 1, 0, true, 0, false},
+        // Hidden for a portable copy, the ticked box still asks for the restart.
+        {"portable, restart needed", 1, 1, false, 1, true, true},
+        {"portable, no restart needed", 0, 1, false, 0, true, true},
     };
+    const int type = g_options.installType;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_options.restartNeeded = c.restartNeeded;
         g_options.freshInstall = c.freshInstall;
+        g_options.installType = c.portable ? InstallPortable : type;
         g_options.runAfter = -1;
         WizardDriver w(4);
         ASSERT_TRUE(w.Start());
         ASSERT_EQ(w.Page(), WizardPage::Finished) << PageName(w.Page());
         EXPECT_EQ(w.installCalls(), 1);
-        EXPECT_TRUE(w.PageVisible(IDC_RUN_OR_RESTART));
+        EXPECT_EQ(w.PageVisible(IDC_RUN_OR_RESTART), !c.portable);
         EXPECT_EQ(w.PageCheck(IDC_RUN_OR_RESTART), c.restartNeeded ? BST_CHECKED : BST_UNCHECKED);
         if (c.tick) {
             ASSERT_TRUE(w.ClickOnPage(IDC_RUN_OR_RESTART));
