@@ -14,7 +14,6 @@
 
 namespace glt::test {
 
-
 std::wstring StandInProduct(const std::wstring& version) {
     if (version == L"7.1.2.3") return TestkitExe(L"Glintr7.exe");
     return TestkitExe(L"v" + version + L"\\Glintr7.exe");

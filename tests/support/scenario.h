@@ -75,12 +75,12 @@ protected:
     std::vector<std::wstring> ProductEvents() const;
     bool WaitForProductEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
     std::vector<std::wstring> ThumbnailEvents() const;
+    bool WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
     // The web addresses the setup opened through the shell (the last opening's), and a wait for
     // one; forgetting them makes way for the next.
     std::vector<std::wstring> OpenedAddresses() const;
     bool WaitForOpenedAddress(DWORD timeoutMs = 15000) const;
     void ForgetOpenedAddresses() const;
-    bool WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
 
     // Runs the uninstaller of an installation folder and waits for it and for the temporary
     // copy it hands over to; the boxes of both are answered and recorded.
