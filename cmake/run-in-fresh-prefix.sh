@@ -32,7 +32,8 @@ make_template() {
 
 (
     flock 9
-    [ -f "$template/.glt-ready" ] || make_template
+    # A template made before the 32-bit Wine was there has no syswow64: it is made anew.
+    [ -f "$template/.glt-ready" ] && [ -f "$template/drive_c/windows/syswow64/kernel32.dll" ] || make_template
 ) 9>"$root/template.lock"
 
 export WINEPREFIX="$prefix" HOME="$prefix.home"

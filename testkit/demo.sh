@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demonstration behind "./run demo": run from ./run, which has set up Wine (WINEPREFIX,
 # a fresh demo prefix with a private HOME, a display) and built everything. Argument: the
-# 64-bit build folder.
+# build folder, build/win64 or the shipping build/win32 (a 32-bit setup under WoW64).
 set -euo pipefail
 BUILD="$1"; shift
 if [ "${1:-}" = "--wizard" ]; then
@@ -27,7 +27,13 @@ records() {
     echo "The stand-in thumbnail handler recorded:"
     tr -d '\r' < "$RECORDS_UNIX/thumbnail.log" 2>/dev/null | awk -F'\t' '{print "    " $1 " " $2 "   (" $4 ")"}' || echo "    nothing"
 }
-DIR='C:\Program Files\Glintora 7'
+if [ "$(basename "$BUILD")" = win32 ]; then
+    DIR='C:\Program Files (x86)\Glintora 7'
+    ARCH="the shipping 32-bit setup, under WoW64"
+else
+    DIR='C:\Program Files\Glintora 7'
+    ARCH="the 64-bit setup"
+fi
 # Output through a file: Wine's service processes, started by the first program that needs
 # them, would keep a pipe open as long as the wineserver lives.
 report() {
@@ -57,7 +63,7 @@ run_and_tell() {
 }
 
 echo
-echo "== Glintora 7 setup: a silent installation, then an uninstallation, in a fresh Wine prefix"
+echo "== Glintora 7 setup ($ARCH): a silent installation, then an uninstallation, in a fresh Wine prefix"
 echo
 echo "The test kit lays out a sample payload in \"$PAYLOAD\", as the self-extracting archive"
 echo "would unpack it: the stand-in product, the setup under both its names, the help file, the"

@@ -123,9 +123,14 @@ void Links(const std::wstring& folder, std::set<std::wstring>& listed) {
     FindClose(search);
 }
 
+// The registry as 64-bit Windows shows it, in either build: the 32-bit report names the keys
+// that WoW64 redirected the 32-bit setup to.
+constexpr REGSAM kView64 = KEY_WOW64_64KEY;
+const std::wstring kMachineSoftware = sizeof(void*) == 4 ? L"SOFTWARE\\WOW6432Node" : L"SOFTWARE";
+
 void Values(HKEY root, const wchar_t* rootName, const std::wstring& key, bool below) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | kView64, &h) != ERROR_SUCCESS) return;
     Line(L"    [" + std::wstring(rootName) + L"\\" + key + L"]");
     for (DWORD i = 0;; ++i) {
         wchar_t name[256];
@@ -149,9 +154,9 @@ void Values(HKEY root, const wchar_t* rootName, const std::wstring& key, bool be
     RegCloseKey(h);
 }
 
-bool KeyThere(HKEY root, const wchar_t* key) {
+bool KeyThere(HKEY root, const std::wstring& key) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | kView64, &h) != ERROR_SUCCESS) return false;
     RegCloseKey(h);
     return true;
 }
@@ -218,11 +223,11 @@ int Show(const std::wstring& dir) {
     const struct {
         HKEY root;
         const wchar_t* rootName;
-        const wchar_t* key;
+        std::wstring key;
     } keys[] = {
-        {HKEY_LOCAL_MACHINE, L"HKLM", L"SOFTWARE\\Morvane"},
-        {HKEY_LOCAL_MACHINE, L"HKLM", L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
-        {HKEY_LOCAL_MACHINE, L"HKLM", L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kMachineSoftware + L"\\Morvane"},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
         {HKEY_CLASSES_ROOT, L"HKCR", L"Glintora.7"},
         {HKEY_CLASSES_ROOT, L"HKCR", L"Applications\\Glintr7.exe"},
         {HKEY_CLASSES_ROOT, L"HKCR", L"GT7.Document"},
@@ -234,13 +239,14 @@ int Show(const std::wstring& dir) {
         Values(k.root, k.rootName, k.key, true);
     }
     HKEY apps = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", 0, KEY_READ, &apps) == ERROR_SUCCESS) {
+    const std::wstring registered = kMachineSoftware + L"\\RegisteredApplications";
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, registered.c_str(), 0, KEY_READ | kView64, &apps) == ERROR_SUCCESS) {
         wchar_t data[512] = {};
         DWORD bytes = sizeof data - 2;
         if (RegQueryValueExW(apps, L"Glintora.7", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &bytes) ==
             ERROR_SUCCESS) {
             any = true;
-            Line(L"    [HKLM\\SOFTWARE\\RegisteredApplications]");
+            Line(L"    [HKLM\\" + registered + L"]");
             wprintf(L"        %-16ls REG_SZ    %ls\n", L"Glintora.7", data);
         }
         RegCloseKey(apps);

@@ -1,9 +1,9 @@
 // Lays out a sample payload, as the product's packaging would unpack it beside the setup:
 // the stand-in product, the setup under both its names, the help file, the agreement, the home
-// page, the three thumbnail handlers (the stand-in handler under their names), a language
-// folder, a run-time library that the system does not provide (installed only where it cannot
-// be loaded already), a file stored under another name, the portable starter and the payload
-// log that lists them.
+// page, the three thumbnail handlers (the stand-in handler under their names; the 64-bit one
+// from the kit's x64 folder), a language folder, a run-time library that the system does not
+// provide (installed only where it cannot be loaded already), a file stored under another name,
+// the portable starter and the payload log that lists them.
 //
 //   sample_payload.exe <folder> [-product <Glintr7.exe to use>] [-mark <text>]
 //
@@ -72,6 +72,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) ok = false;
     }
     const std::wstring thumb = kit + L"\\GltThumbStandIn.dll";
+    const std::wstring thumb64 = kit + L"\\x64\\GltThumbStandIn.dll";
     const std::wstring probe = kit + L"\\GltProbe.dll";
     const struct {
         const wchar_t* from;
@@ -82,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
         {setup.c_str(), L"GltUnInst.exe"},
         {thumb.c_str(), L"ThumbDgl32.dll"},
         {thumb.c_str(), L"ThumbDglXP32.dll"},
-        {thumb.c_str(), L"x64\\ThumbDgl64.dll"},
+        {thumb64.c_str(), L"x64\\ThumbDgl64.dll"},
         {probe.c_str(), L"GltRuntime.dll"},
     };
     for (const auto& c : copies) ok = CopyFileW(c.from, (folder + L"\\" + c.to).c_str(), FALSE) && ok;

@@ -13,9 +13,29 @@ function(glt_standin_product target folder version)
     add_dependencies(testkit ${target})
 endfunction()
 
-glt_standin_product(standin_product "." "${GLT_STANDIN_VERSION}")
+# The 32-bit build tests the shipping setup as it runs on 64-bit Windows, where the product is
+# 64-bit: its stand-ins are the 64-bit build's, copied (GLT_PRODUCT_KIT names that test kit).
+function(glt_product_from_kit target folder)
+    set(from ${GLT_PRODUCT_KIT}/${folder}/Glintr7.exe)
+    set(to ${CMAKE_BINARY_DIR}/testkit/${folder}/Glintr7.exe)
+    add_custom_command(OUTPUT ${to} DEPENDS ${from}
+        COMMAND ${CMAKE_COMMAND} -E copy ${from} ${to}
+        COMMENT "The 64-bit stand-in product ${folder}/Glintr7.exe")
+    add_custom_target(${target} DEPENDS ${to})
+    add_dependencies(testkit ${target})
+endfunction()
 
-# Other versions of the product, for updates, downgrades and a damaged payload.
-glt_standin_product(standin_product_older "v7.1.2.2" "7,1,2,2")
-glt_standin_product(standin_product_newer "v7.1.2.4" "7,1,2,4")
-glt_standin_product(standin_product_major0 "v0.9.0.0" "0,9,0,0")
+# The default version, then others for updates, downgrades and a damaged payload.
+set(GLT_PRODUCT_VERSIONS
+    standin_product "." "${GLT_STANDIN_VERSION}"
+    standin_product_older "v7.1.2.2" "7,1,2,2"
+    standin_product_newer "v7.1.2.4" "7,1,2,4"
+    standin_product_major0 "v0.9.0.0" "0,9,0,0")
+while(GLT_PRODUCT_VERSIONS)
+    list(POP_FRONT GLT_PRODUCT_VERSIONS target folder version)
+    if(GLT_PRODUCT_KIT)
+        glt_product_from_kit(${target} ${folder})
+    else()
+        glt_standin_product(${target} ${folder} ${version})
+    endif()
+endwhile()

@@ -82,20 +82,28 @@ void ExpectRegistration(const std::wstring& dir, const std::wstring& allUsers, c
         {{L"Glintora 7", L"Path"}, Sz(dir)},
     };
     for (const auto& e : kExtensions) maker[{L"Glintora 7\\Capabilities\\FileAssociations", e}] = Sz(association);
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"),
+    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"),
                 Tree({L"", L"Glintora 7", L"Glintora 7\\Capabilities", L"Glintora 7\\Capabilities\\FileAssociations"},
                      maker));
-    EXPECT_TREE(ReadRegTree(HKEY_CLASSES_ROOT, L"Glintora.7"),
+    EXPECT_TREE(ReadRegTree(HKEY_CLASSES_ROOT, L"Glintora.7", kView64),
                 Tree({L"", L"shell", L"shell\\open", L"shell\\open\\command"}, {{{L"shell\\open\\command", L""}, Sz(open)}}));
-    EXPECT_TREE(ReadRegTree(HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe"),
+    EXPECT_TREE(ReadRegTree(HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe", kView64),
                 Tree({L"", L"shell", L"shell\\open", L"shell\\open\\command"}, {{{L"shell\\open\\command", L""}, Sz(open)}}));
-    const auto registered = ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", L"Glintora.7");
+    // Wine redirects RegisteredApplications for the 32-bit setup like the rest of its software
+    // keys; Windows 7 and later share that key between the views (see docs/windows-differences.md).
+    const auto registered = ReadValue(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\RegisteredApplications", L"Glintora.7");
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(Narrow(registered->text), "SOFTWARE\\Morvane\\Glintora 7\\Capabilities");
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"),
+    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"),
                 Tree({L""}, {{{L"", L""}, Sz(exe)}, {{L"", L"Path"}, Sz(dir)}}));
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"),
+    if (kShippingBuild) {
+        // Wine links the 32-bit view's App Paths to the 64-bit one, and keeps the 32-bit view's
+        // RegisteredApplications apart: what this build's scenarios see of both, in one place.
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"));
+        EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", L"Glintora.7"));
+    }
+    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"),
                 Tree({L""}, {
                                 {{L"", L"Contact"}, Sz(L"Support")},
                                 {{L"", L"DisplayName"}, Sz(L"Glintora 7")},
@@ -171,9 +179,9 @@ protected:
         EXPECT_TRUE(run.boxes.empty()) << Narrow(run.boxes.empty() ? L"" : run.boxes[0].text);
 
         // For all users, into the default folder.
-        const std::wstring dir = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Glintora 7";
+        const std::wstring dir = kProgramFilesFolder + L"\\Glintora 7";
         ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
-        EXPECT_FALSE(GetFileAttributesW((ShellFolder(CSIDL_PROGRAM_FILES) + L"\\StartGT7.exe").c_str()) !=
+        EXPECT_FALSE(GetFileAttributesW((kProgramFilesFolder + L"\\StartGT7.exe").c_str()) !=
                      INVALID_FILE_ATTRIBUTES)
             << "the portable starter belongs to portable installations only";
 
@@ -207,8 +215,12 @@ protected:
         const auto records = ReadThumbnailRecords(std::wstring(kRecords) + L"\\thumbnail.log");
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(Narrow(records[0].folder), Narrow(dir));
-        EXPECT_NE(records[0].commandLine.find(L"/s \"" + handler + L"\""), std::wstring::npos)
-            << Narrow(records[0].commandLine);
+        // The 64-bit setup's regsvr32 loads the handler itself. The 32-bit setup starts the
+        // 32-bit regsvr32 (the system folder is SysWOW64 for it), which cannot load a 64-bit
+        // library and hands it to the 64-bit regsvr32 of the real system folder.
+        EXPECT_EQ(Narrow(records[0].commandLine),
+                  Narrow((kShippingBuild ? L"C:\\windows\\system32\\regsvr32.exe" : L"regsvr32.exe") +
+                         std::wstring(L" /s \"") + handler + L"\""));
 
         // The product registered itself.
         EXPECT_TRUE(WaitForProductEvent(L"regonly"));
@@ -234,7 +246,7 @@ const std::wstring kOlderPayload =
     L"Glintora v. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur. Vous tentez d'installer la "
     L"version ant\u00e9rieure n\u00b0 7.01.02.02 .\n\nSouhaitez-vous vraiment continuer ?";
 
-std::wstring DefaultFolder() { return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Glintora 7"; }
+std::wstring DefaultFolder() { return kProgramFilesFolder + L"\\Glintora 7"; }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -256,18 +268,9 @@ bool WriteText(const std::wstring& path, const std::string& text) {
 
 // The values by which an earlier installation is found: its folder and, unless none, its type.
 bool RecordEarlierInstallation(const std::wstring& dir, const wchar_t* allUsers) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    bool ok = true;
-    for (const auto& [name, data] : {std::pair<const wchar_t*, const wchar_t*>{L"Path", dir.c_str()}, {L"AllUsers", allUsers}}) {
-        if (data == nullptr) continue;
-        ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
-                            static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS && ok;
-    }
-    RegCloseKey(key);
-    return ok;
+    const std::wstring key = kMachineSoftware + L"\\Morvane\\Glintora 7";
+    return SetString(HKEY_LOCAL_MACHINE, key, L"Path", dir) &&
+           (allUsers == nullptr || SetString(HKEY_LOCAL_MACHINE, key, L"AllUsers", allUsers));
 }
 
 class Upgrade : public Scenario {};
@@ -651,7 +654,7 @@ HWND FindWizard(DWORD pid) {
         HWND found = nullptr;
     } search{pid};
     EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
+        [](HWND w, LPARAM lp) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(lp);
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);

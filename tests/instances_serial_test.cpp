@@ -27,6 +27,9 @@ TEST_F(RealList, ArrivalsAndDeparturesReachTheOtherInstances) {
     ASSERT_TRUE(b.WaitReady());
     ASSERT_TRUE(c.Start(dir_, L"c.log"));
     ASSERT_TRUE(c.WaitReady());
+    // The products are 64-bit in both builds: in the 32-bit one, this program and the setup's
+    // list code share the list with processes of the other architecture, as on 64-bit Windows.
+    EXPECT_FALSE(RunsUnderWow64(a.process.handle()));
     EXPECT_EQ(raw().Entries(), (std::vector<DWORD>{a.process.pid(), b.process.pid(), c.process.pid()}));
     EXPECT_TRUE(WaitUntil([&] { return a.Has(L"added " + Id(c.process.pid())); }, 5000));
     EXPECT_TRUE(a.Has(L"added " + Id(b.process.pid())));

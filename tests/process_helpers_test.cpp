@@ -293,13 +293,15 @@ TEST_F(WindowsVersionTest, Wow64AnswerIsWhatTheEntryPointFillsIn) {
     EXPECT_TRUE(Wow64ProcessAnswer(&SaysWow64ButFails));
     EXPECT_FALSE(Wow64ProcessAnswer(&SucceedsWithoutAnswer));
     EXPECT_TRUE(Wow64ProcessAnswer(&Wow64OnlyForThisProcess));
-    // A 64-bit process is no WOW64 process...
+    // The shipping 32-bit setup on 64-bit Windows is a WOW64 process; its 64-bit twin is not...
     ASSERT_NE(g_entryPoints.isWow64Process, nullptr);
-    EXPECT_FALSE(Wow64ProcessAnswer(g_entryPoints.isWow64Process));
-    // ...but the 64-bit setup runs on 64-bit Windows all the same, entry point or not.
+    EXPECT_EQ(Wow64ProcessAnswer(g_entryPoints.isWow64Process), glt::test::kShippingBuild);
+    // ...and both know they run on 64-bit Windows.
     EXPECT_TRUE(IsWow64());
+    // Without the entry point (Windows before XP SP2) the 32-bit setup takes the system for a
+    // 32-bit one; the 64-bit twin knows better, entry point or not.
     g_entryPoints.isWow64Process = nullptr;
-    EXPECT_TRUE(IsWow64());
+    EXPECT_EQ(IsWow64(), !glt::test::kShippingBuild);
 }
 
 // ---- EnablePrivilege

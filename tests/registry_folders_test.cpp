@@ -329,6 +329,54 @@ TEST(GetKnownFolder, TheShellsFoldersExistAfterwardsWithoutTrailingBackslash) {
     EXPECT_EQ(GetKnownFolder(CSIDL_STARTUP).rfind(GetKnownFolder(CSIDL_PROGRAMS) + L"\\", 0), 0u);
 }
 
+// ---- What each build sees of 64-bit Windows
+
+// The shipping 32-bit setup passes no registry view flags and asks the shell for its folders:
+// under WoW64 its machine-wide software keys land in WOW6432Node, its program files folder is
+// "Program Files (x86)" and its system folder is the 32-bit one. The 64-bit twin sees each in
+// place. Read here through the 64-bit view and the file system, as 64-bit Windows shows them.
+TEST(Wow64Views, TheShippingBuildIsRedirectedAndItsTwinIsNot) {
+    const bool redirected = glt::test::kShippingBuild;
+    wchar_t id[64];
+    swprintf(id, 64, L"GlintoraTests\\views.%lu", GetCurrentProcessId());
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\") + id, L"Path", L"C:\\x"));
+    ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, std::wstring(L"SOFTWARE\\") + id, L"Path", L"C:\\y"));
+    const auto seen64 = [](HKEY root, const std::wstring& key) {
+        HKEY h = nullptr;
+        if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS) return false;
+        RegCloseKey(h);
+        return true;
+    };
+    EXPECT_EQ(seen64(HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\WOW6432Node\\") + id), redirected);
+    EXPECT_EQ(seen64(HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\") + id), !redirected);
+    // The build reads back what it wrote, in its own view.
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, std::wstring(L"SOFTWARE\\") + id, L"Path"), L"C:\\x");
+    // The user's software keys are the same for both.
+    EXPECT_TRUE(seen64(HKEY_CURRENT_USER, std::wstring(L"SOFTWARE\\") + id));
+    EXPECT_FALSE(seen64(HKEY_CURRENT_USER, std::wstring(L"SOFTWARE\\WOW6432Node\\") + id));
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        HKEY software = nullptr;
+        if (RegOpenKeyExW(root, L"SOFTWARE", 0, KEY_ALL_ACCESS, &software) == ERROR_SUCCESS) {
+            RegDeleteTreeW(software, L"GlintoraTests");
+            RegCloseKey(software);
+        }
+    }
+
+    EXPECT_EQ(Narrow(GetKnownFolder(CSIDL_PROGRAM_FILES)),
+              redirected ? "C:\\Program Files (x86)" : "C:\\Program Files");
+    // The system folder keeps its name; the file system gives each build the programs of its
+    // own kind there (regsvr32.exe, started from it, is a 32-bit program for the 32-bit setup).
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    EXPECT_EQ(Narrow(system), "C:\\windows\\system32");
+    const std::string regsvr32 = glt::test::ReadFileBytes(std::wstring(system) + L"\\regsvr32.exe");
+    ASSERT_GT(regsvr32.size(), 0x40u);
+    const DWORD header = *reinterpret_cast<const DWORD*>(regsvr32.data() + 0x3C);
+    ASSERT_GT(regsvr32.size(), header + 6u);
+    const WORD machine = *reinterpret_cast<const WORD*>(regsvr32.data() + header + 4);
+    EXPECT_EQ(machine, redirected ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64);
+}
+
 // ---- Paths
 
 TEST(ParentFolder, DropsTheLastComponentAndOneTrailingBackslash) {

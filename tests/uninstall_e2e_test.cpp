@@ -33,16 +33,6 @@ bool WriteText(const std::wstring& path, const std::string& text) {
     return ok && written == text.size();
 }
 
-bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data) {
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != ERROR_SUCCESS)
-        return false;
-    const bool ok = RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    RegCloseKey(h);
-    return ok;
-}
-
 std::wstring Lower(std::wstring s) {
     for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
     return s;
@@ -86,7 +76,7 @@ protected:
         EXPECT_FALSE(Exists(copies[0]));
     }
 
-    std::wstring dir_ = ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Glintora 7";
+    std::wstring dir_ = kProgramFilesFolder + L"\\Glintora 7";
     MachineSnapshot clean_;
 };
 
@@ -98,8 +88,16 @@ TEST_F(Uninstallation, QuietRemovesEverythingAndLeavesOnlyItsCopyToTheRestart) {
     EXPECT_TRUE(run.boxes.empty());
     ExpectNothingLeft();
     EXPECT_TRUE(WaitForProductEvent(L"unregonly"));
-    EXPECT_TRUE(WaitForThumbnailEvent(L"unregister " + dir_ + L"\\x64\\ThumbDgl64.dll"));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
+    const std::wstring handler = dir_ + L"\\x64\\ThumbDgl64.dll";
+    ASSERT_TRUE(WaitForThumbnailEvent(L"unregister " + handler));
+    // As at the registration: the 32-bit uninstaller's regsvr32 hands the 64-bit library to the
+    // 64-bit one.
+    const auto records = ReadThumbnailRecords(std::wstring(kRecords) + L"\\thumbnail.log");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(Narrow(records.back().commandLine),
+              Narrow((kShippingBuild ? L"C:\\windows\\system32\\regsvr32.exe" : L"regsvr32.exe") +
+                     std::wstring(L" /s /u \"") + handler + L"\""));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"));
     ExpectTheCopyGoesAtTheRestart();
 }
 
@@ -170,7 +168,7 @@ TEST_F(Uninstallation, TheRunningProductIsClosedAndWhatIsHeldGoesAtTheRestart) {
     EXPECT_TRUE(scheduled(held));
     EXPECT_TRUE(scheduled(dir_ + L"\\lang"));
     EXPECT_TRUE(scheduled(dir_));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"));
 
     holder.Release();
     ASSERT_TRUE(RunRestart());
@@ -226,10 +224,10 @@ TEST_F(Associations, AsWindowsXpTheApplicationValueIsRestoredOrDeleted) {
 
 TEST_F(Uninstallation, AMakerKeyStaysWhileAnotherProductLivesInIt) {
     Install();
-    ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Autre produit", L"Path", L"C:\\Autre"));
+    ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Autre produit", L"Path", L"C:\\Autre"));
     ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7"));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Autre produit"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Autre produit"));
 }
 
 TEST_F(Uninstallation, WithoutAnyLogTheRegistryAndTheDefaultShortcutsStillGo) {
@@ -255,8 +253,8 @@ TEST_F(Uninstallation, ARenamedGroupGoesThroughItsLogLineUnlessTheUserAddedToIt)
         SCOPED_TRACE(userAddedAShortcut);
         ASSERT_EQ(SHCreateDirectoryExW(nullptr, dir_.c_str(), nullptr), ERROR_SUCCESS);
         ASSERT_TRUE(WriteText(dir_ + L"\\GltUnInst.log", "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk\r\n"));
-        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", L"Path", dir_));
-        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", L"AllUsers", L"B"));
+        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7", L"Path", dir_));
+        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7", L"AllUsers", L"B"));
         MakePayload(kPayload);
         ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
         ASSERT_TRUE(Exists(group + L"\\Glintora 7.lnk"));

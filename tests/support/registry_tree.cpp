@@ -19,7 +19,7 @@ bool KeyExists(HKEY root, const std::wstring& subkey) {
     return true;
 }
 
-void ReadKey(HKEY key, const std::wstring& relative, RegTree& tree) {
+void ReadKey(HKEY key, const std::wstring& relative, RegTree& tree, REGSAM view) {
     tree.keys.insert(relative);
     for (DWORD index = 0;; ++index) {
         wchar_t name[16384];
@@ -45,8 +45,8 @@ void ReadKey(HKEY key, const std::wstring& relative, RegTree& tree) {
     }
     for (const auto& name : subkeys) {
         HKEY sub = nullptr;
-        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-        ReadKey(sub, Join(relative, name), tree);
+        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ | view, &sub) != ERROR_SUCCESS) continue;
+        ReadKey(sub, Join(relative, name), tree, view);
         RegCloseKey(sub);
     }
 }
@@ -74,12 +74,12 @@ bool WriteTree(HKEY root, const std::wstring& subkey, const RegTree& tree) {
 
 }  // namespace
 
-RegTree ReadRegTree(HKEY root, const std::wstring& subkey) {
+RegTree ReadRegTree(HKEY root, const std::wstring& subkey, REGSAM view) {
     RegTree tree;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return tree;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return tree;
     tree.exists = true;
-    ReadKey(key, L"", tree);
+    ReadKey(key, L"", tree, view);
     RegCloseKey(key);
     return tree;
 }

@@ -27,7 +27,9 @@ struct RegTree {
     bool operator==(const RegTree&) const = default;
 };
 
-RegTree ReadRegTree(HKEY root, const std::wstring& subkey);
+// view: 0 for the test program's own view of the registry, KEY_WOW64_64KEY for the one that
+// 64-bit Windows shows, whichever build the test is.
+RegTree ReadRegTree(HKEY root, const std::wstring& subkey, REGSAM view = 0);
 
 // Saves the key's tree, and which of the keys above it did not exist, at construction; at
 // destruction deletes whatever is there now and puts back the saved tree, or removes the key

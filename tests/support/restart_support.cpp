@@ -47,7 +47,7 @@ bool FileHolder::Hold(const std::vector<std::wstring>& paths, bool denyWrite) {
         for (const auto& p : paths)
             if (!IsDeletionBlocked(p)) return false;
         return true;
-    }, 10000);
+    }, 30000);
 }
 
 void FileHolder::Release() {

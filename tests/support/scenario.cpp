@@ -21,7 +21,7 @@ std::wstring StandInProduct(const std::wstring& version) {
 
 std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std::wstring& name) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | kView64, &h) != ERROR_SUCCESS) return std::nullopt;
     DWORD type = 0, size = 0;
     std::optional<RegValue> result;
     if (RegQueryValueExW(h, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
@@ -44,9 +44,20 @@ std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std:
 
 bool KeyExists(HKEY root, const std::wstring& key) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | kView64, &h) != ERROR_SUCCESS) return false;
     RegCloseKey(h);
     return true;
+}
+
+bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView64, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
 }
 
 std::wstring ShellFolder(int csidl) {
@@ -60,6 +71,13 @@ namespace {
 bool IsTemporaryCopyName(const std::wstring& name) {
     return name.size() > 7 && _wcsnicmp(name.c_str(), L"uni", 3) == 0 &&
            _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0;
+}
+
+// Each run proves which build ran: the shipping setup as a 32-bit process under WoW64, its
+// 64-bit twin natively.
+void ExpectBuildArchitecture(HANDLE process, const std::wstring& cmd) {
+    EXPECT_EQ(RunsUnderWow64(process), kShippingBuild)
+        << Narrow(cmd) << (kShippingBuild ? " did not run as a 32-bit process under WoW64" : " ran under WoW64");
 }
 
 }  // namespace
@@ -107,18 +125,19 @@ void SetWindowsVersion(const wchar_t* version) {
 MachineSnapshot TakeSnapshot(const std::wstring& installDir) {
     MachineSnapshot s;
     s.files = ReadTree(installDir);
-    const std::pair<HKEY, const wchar_t*> keys[] = {
-        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"},
+    // The current user's software keys are not redirected; the machine's are (kMachineSoftware).
+    const std::pair<HKEY, std::wstring> keys[] = {
+        {HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"},
         {HKEY_CURRENT_USER, L"SOFTWARE\\Morvane"},
-        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
-        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
+        {HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
+        {HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
         {HKEY_CLASSES_ROOT, L"Glintora.7"},
         {HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe"},
         {HKEY_CLASSES_ROOT, L"GT7.Document"},
     };
-    for (const auto& [root, key] : keys) s.keys.push_back(ReadRegTree(root, key));
+    for (const auto& [root, key] : keys) s.keys.push_back(ReadRegTree(root, key, kView64));
     RegTree registered;
-    if (auto v = ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", L"Glintora.7")) {
+    if (auto v = ReadValue(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\RegisteredApplications", L"Glintora.7")) {
         registered.exists = true;
         registered.values[{L"", L"Glintora.7"}] = RegData{v->type, {}};
     }
@@ -178,6 +197,7 @@ SetupRun Scenario::RunSetup(const std::wstring& folder, const std::wstring& args
         return run;
     }
     answerer.SetProcess(setup.pid());
+    ExpectBuildArchitecture(setup.handle(), cmd);
     run.finished = setup.Wait(timeoutMs);
     EXPECT_TRUE(run.finished) << Narrow(cmd) << " did not end";
     run.exitCode = setup.ExitCode();
@@ -196,6 +216,7 @@ SetupRun Scenario::RunUninstaller(const std::wstring& installDir, const std::wst
         ADD_FAILURE() << "could not start " << Narrow(cmd);
         return run;
     }
+    ExpectBuildArchitecture(uninstaller.handle(), cmd);
     run.finished = uninstaller.Wait(timeoutMs) && WaitForTemporaryCopiesToEnd(timeoutMs);
     EXPECT_TRUE(run.finished) << Narrow(cmd) << " or its temporary copy did not end";
     run.exitCode = uninstaller.ExitCode();

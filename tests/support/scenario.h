@@ -24,6 +24,15 @@ struct SetupRun {
     std::vector<RecordedBox> boxes;
 };
 
+// The machine as 64-bit Windows shows it, whichever build runs the scenario. The shipping 32-bit
+// setup passes no registry view flags: WoW64 redirects its machine-wide software keys into
+// WOW6432Node and gives it "Program Files (x86)"; the 64-bit twin writes them in place. The
+// registry helpers of the scenarios read and write the 64-bit view, so that every expected path
+// says which of the two it is.
+inline const std::wstring kMachineSoftware = kShippingBuild ? L"SOFTWARE\\WOW6432Node" : L"SOFTWARE";
+inline const std::wstring kProgramFilesFolder = kShippingBuild ? L"C:\\Program Files (x86)" : L"C:\\Program Files";
+inline constexpr REGSAM kView64 = KEY_WOW64_64KEY;
+
 // A value of the registry as REG_SZ text or REG_DWORD number; none when missing.
 struct RegValue {
     DWORD type = REG_NONE;
@@ -32,6 +41,7 @@ struct RegValue {
 };
 std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std::wstring& name);
 bool KeyExists(HKEY root, const std::wstring& key);
+bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data);
 
 // A shell folder by its CSIDL, as the system reports it.
 std::wstring ShellFolder(int csidl);

@@ -123,6 +123,11 @@ std::wstring SetupExe() { return BuildDir() + L"\\setup.exe"; }
 
 std::wstring TestkitExe(const std::wstring& name) { return BuildDir() + L"\\testkit\\" + name; }
 
+bool RunsUnderWow64(HANDLE process) {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(process, &wow64) && wow64;
+}
+
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 std::string Narrow(const std::wstring& s) {
@@ -300,7 +305,7 @@ void MessageBoxAnswerer::Loop() {
             std::vector<HWND> boxes;
         } found{pid_, {}};
         EnumWindows(
-            [](HWND hwnd, LPARAM lp) -> BOOL {
+            [](HWND hwnd, LPARAM lp) CALLBACK -> BOOL {
                 auto* f = reinterpret_cast<Found*>(lp);
                 DWORD owner = 0;
                 GetWindowThreadProcessId(hwnd, &owner);

@@ -17,6 +17,11 @@ std::wstring BuildDir();
 std::wstring SetupExe();                          // build/win64/setup.exe
 std::wstring TestkitExe(const std::wstring& name); // build/win64/testkit/<name>
 
+// The 32-bit build is the one users run: on 64-bit Windows, a process under WoW64.
+inline constexpr bool kShippingBuild = sizeof(void*) == 4;
+// True when the process is a 32-bit one under WoW64.
+bool RunsUnderWow64(HANDLE process);
+
 std::wstring Quote(const std::wstring& s);
 std::string Narrow(const std::wstring& s);  // for messages only: UTF-8
 std::wstring Widen(const std::string& s);   // from UTF-8

@@ -247,7 +247,7 @@ HWND OtherDialog(HWND frame) {
         HWND found;
     } search{frame, nullptr};
     EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
+        [](HWND hwnd, LPARAM lp) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(lp);
             DWORD pid = 0;
             GetWindowThreadProcessId(hwnd, &pid);
@@ -333,7 +333,7 @@ void WizardDriver::Sync() const {
 void WizardDriver::CloseStrayWindows() const {
     // Message boxes and the folder browser of this process that a failed test left open.
     EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
+        [](HWND hwnd, LPARAM lp) CALLBACK -> BOOL {
             DWORD pid = 0;
             GetWindowThreadProcessId(hwnd, &pid);
             if (pid == GetCurrentProcessId() && hwnd != reinterpret_cast<HWND>(lp) && ClassOf(hwnd) == L"#32770" &&
