@@ -1,4 +1,4 @@
-#include "app/setup_options.h"
+#include "app/option_reader.h"
 
 #include <cwchar>
 

@@ -1,12 +1,13 @@
 #include "app/startup.h"
 
-#include "app/setup_options.h"
+#include "core/exit_codes.h"
+#include "core/paths.h"
+#include "uninstall/self_relocation.h"
 
 #include <cwchar>
-#include <cwctype>
 
-int ScanUiMode(int argc, const wchar_t* const* argv, bool& silentFlag) {
-    int mode = UiSilent;
+UiMode ScanUiMode(int argc, const wchar_t* const* argv, bool& silentFlag) {
+    const UiMode mode = UiSilent;
     silentFlag = false;
     for (int i = 1; i < argc; ++i) {
         const wchar_t* arg = argv[i];
@@ -21,13 +22,11 @@ int ScanUiMode(int argc, const wchar_t* const* argv, bool& silentFlag) {
 SetupRole DecideRole(int argc, const wchar_t* const* argv, const std::wstring& modulePath) {
     if (argc >= 3 && argv[1] && wcscmp(argv[1], L"-delself") == 0) return SetupRole::FinishUninstall;
     if (argc >= 2 && argv[1] && _wcsicmp(argv[1], L"-install") == 0) return SetupRole::Installer;
-    std::wstring lower = modulePath;
-    for (wchar_t& c : lower) c = static_cast<wchar_t>(towlower(c));
-    if (lower.find(L"setup.exe") != std::wstring::npos) return SetupRole::Installer;
+    if (LowerCase(modulePath).find(L"setup.exe") != std::wstring::npos) return SetupRole::Installer;
     return SetupRole::Uninstaller;
 }
 
-int SettleUiMode(SetupRole role, int scannedMode, bool silentFlag) {
+UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag) {
     if (role != SetupRole::Uninstaller && !silentFlag && scannedMode < UiSilentFinish) return UiInteractive;
     return scannedMode;
 }
@@ -36,4 +35,13 @@ bool CloseQuestionSuppressed(int argc, const wchar_t* const* argv) {
     for (int i = 2; i < argc; ++i)
         if (argv[i] && (_wcsicmp(argv[i], L"/s") == 0 || _wcsicmp(argv[i], L"-s") == 0)) return true;
     return false;
+}
+
+int FinishUninstall(SetupOptions& options, int argc, const wchar_t* const* argv) {
+    bool silentFlag = false;
+    const UiMode scanned = ScanUiMode(argc, argv, silentFlag);
+    options.uiMode = SettleUiMode(SetupRole::FinishUninstall, scanned, silentFlag);
+    const bool performed = argc >= 3 && argv[1] != nullptr && argv[2] != nullptr &&
+                           std::wstring(argv[1]) == kDeleteSelfSwitch && RunFinalCleanUp(options, argv[2]);
+    return performed ? kExitUninstalled : kExitNotPerformed;
 }

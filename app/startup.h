@@ -1,13 +1,15 @@
 // The decisions that start-up takes from the command line and the program's own file name.
 #pragma once
 
+#include "core/setup_options.h"
+
 #include <string>
 
 enum class SetupRole { Installer, Uninstaller, FinishUninstall };
 
 // The mode scan: "-v" gives interactive and stops, "-sconf" gives silent-finish and stops,
 // "-s" sets the silent flag; the mode starts silent.
-int ScanUiMode(int argc, const wchar_t* const* argv, bool& silentFlag);
+UiMode ScanUiMode(int argc, const wchar_t* const* argv, bool& silentFlag);
 
 // "-delself" and a path make the final clean-up phase; "-install" or a program file whose
 // path contains "setup.exe" make the installer; anything else the uninstaller.
@@ -15,8 +17,13 @@ SetupRole DecideRole(int argc, const wchar_t* const* argv, const std::wstring& m
 
 // The installer and the final clean-up phase are interactive unless "-s" or "-sconf" was seen
 // before the scan stopped; the uninstaller keeps the scanned mode.
-int SettleUiMode(SetupRole role, int scannedMode, bool silentFlag);
+UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag);
 
 // Whether the installer skips its question about closing other instances: "-s" or "/s"
 // anywhere after the first argument.
 bool CloseQuestionSuppressed(int argc, const wchar_t* const* argv);
+
+// The final clean-up phase from its command line (argv[1] "-delself", argv[2] the uninstaller):
+// settles the options' uiMode from it and runs RunFinalCleanUp. The process exit code: 0, or
+// kExitNotPerformed when the phase was refused.
+int FinishUninstall(SetupOptions& options, int argc, const wchar_t* const* argv);

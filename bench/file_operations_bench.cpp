@@ -2,9 +2,9 @@
 // times CopyPayload against a bare loop of CopyFileW over the same files, and ReplayLog of the
 // resulting log against a bare loop of DeleteFileW, in alternating order, and prints the median
 // of the per-round ratios. A profiled warm-up round shows where the setup's time goes.
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "install/payload_copy.h"
-#include "uninstall/log_replay.h"
+#include "core/log_replay.h"
 
 #include <windows.h>
 
@@ -555,8 +555,9 @@ RoundResult RunRound(const Payload& payload, const std::wstring& list, ListStyle
         return result;
     }
     const RawPlan plan = PlanRaw(payload, rawDir);
-    g_options.sourceDir = payload.folder;
-    g_options.installDir = setupDir;
+    SetupOptions options;
+    options.sourceDir = payload.folder;
+    options.installDir = setupDir;
     const std::wstring installedLog = Join(setupDir, kListName);
 
     // Each timed side keeps the profile's counts from before and after it.
@@ -566,7 +567,7 @@ RoundResult RunRound(const Payload& payload, const std::wstring& list, ListStyle
     auto setupCopy = [&] {
         setupCopyFrom = TakeSnapshot();
         const double t = Now();
-        CopyPayload(list);
+        CopyPayload(options, list);
         result.setupCopy = Now() - t;
         setupCopyTo = TakeSnapshot();
     };

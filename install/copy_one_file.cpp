@@ -1,11 +1,10 @@
 #include "install/copy_one_file.h"
 
-#include "support/paths.h"
-#include "uninstall/deferred_operations.h"
+#include "core/deferred_operations.h"
+#include "core/paths.h"
 
 #include <windows.h>
 
-#include <io.h>
 #include <wchar.h>
 
 namespace {
@@ -13,39 +12,8 @@ namespace {
 // The longest suffix a target may get while it is in use: ".old" and "2".
 constexpr size_t kLongestSuffixChars = 5;
 
-std::wstring WithSeparator(const std::wstring& folder) {
-    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder;
-    return folder + L'\\';
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool Copy(const std::wstring& source, const std::wstring& target) {
     return CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE;
-}
-
-void ClearReadOnlyAndHidden(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributesW(path.c_str(),
-                       attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-}
-
-// The path as the system resolves it: "/" read as a backslash, "." and ".." applied, and short
-// names made long where the file exists.
-std::wstring CanonicalPath(const std::wstring& path) {
-    std::wstring full = path;
-    if (const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr)) {
-        std::wstring buffer(needed, L'\0');
-        const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
-        if (length > 0 && length < needed) full = buffer.substr(0, length);
-    }
-    if (const DWORD needed = GetLongPathNameW(full.c_str(), nullptr, 0)) {
-        std::wstring buffer(needed, L'\0');
-        const DWORD length = GetLongPathNameW(full.c_str(), buffer.data(), needed);
-        if (length > 0 && length < needed) full = buffer.substr(0, length);
-    }
-    return full;
 }
 
 // Source and target spelt differently may still be one file: deleting the target would then
@@ -57,9 +25,9 @@ bool SameFile(const std::wstring& source, const std::wstring& target) {
 }  // namespace
 
 bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const std::wstring& toFolder,
-                 const std::wstring& newName) {
-    const std::wstring fromPath = WithSeparator(fromFolder);
-    const std::wstring toPath = WithSeparator(toFolder);
+                 const std::wstring& newName, int* restartNeeded) {
+    const std::wstring fromPath = WithTrailingSeparator(fromFolder);
+    const std::wstring toPath = WithTrailingSeparator(toFolder);
     const bool sameFolder = _wcsicmp(fromPath.c_str(), toPath.c_str()) == 0;
     const bool renamed = !newName.empty();
     if (sameFolder && !renamed) return true;
@@ -70,10 +38,10 @@ bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const
     // Most files of an installation are new: one call puts them in place. It fails when the
     // target is there already or the source is not, and the longer way below decides.
     if (CopyFileW(source.c_str(), target.c_str(), TRUE)) return true;
-    if (_waccess(source.c_str(), 0) != 0) return false;
+    if (!PathExists(source)) return false;
     // Only an existing target can be the source itself; resolving both paths is costly, so a
     // fresh installation skips it.
-    const bool targetExists = Exists(target);
+    const bool targetExists = PathExists(target);
     if (targetExists && SameFile(source, target)) return true;
     if (!targetExists) return Copy(source, target);
 
@@ -88,7 +56,7 @@ bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const
 
     // A running program or a loaded library can still be renamed within its folder.
     std::wstring old = target + L".old";
-    if (Exists(old) && !DeleteFileW(old.c_str())) {
+    if (PathExists(old) && !DeleteFileW(old.c_str())) {
         DeleteAtRestart(old);
         old += L'2';
         DeleteFileW(old.c_str());
@@ -105,7 +73,8 @@ bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const
     DeleteFileW(staged.c_str());
     if (Copy(source, staged)) {
         DeleteAtRestart(target);
-        RenameAtRestart(staged, target);
+        const bool scheduled = RenameAtRestart(staged, target);
+        if (restartNeeded) *restartNeeded = scheduled ? 1 : 0;
     }
     return Copy(source, target);
 }

@@ -12,8 +12,9 @@
 // A target that cannot be deleted is moved to target.old (target.old2 when an earlier target.old
 // cannot be deleted either), which is deleted at the next restart. A target that cannot be moved
 // either gets the new file beside it as target.new; its deletion and then the rename of
-// target.new onto it are scheduled for the restart, which sets g_options.restartNeeded. Within
+// target.new onto it are scheduled for the restart, and *restartNeeded (when given) takes 1 when
+// that rename was registered, else 0. Within
 // one folder (a new name, same folders) a target that cannot be deleted is left as it is, and
 // the result is true. Paths longer than 259 characters are refused with false, untouched.
 bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const std::wstring& toFolder,
-                 const std::wstring& newName = {});
+                 const std::wstring& newName = {}, int* restartNeeded = nullptr);

@@ -1,13 +1,12 @@
 #include "install/existing_installation.h"
 
 #include "product/product_names.h"
-#include "support/registry.h"
+#include "core/registry.h"
 
 #include <windows.h>
 
 namespace {
 
-constexpr const wchar_t* kAppPathsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe";
 constexpr const wchar_t* kCurrentVersionKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 void DropOneTrailingBackslash(std::wstring& folder) {
@@ -19,7 +18,7 @@ void DropOneTrailingBackslash(std::wstring& folder) {
 std::wstring FindExistingInstallation() {
     std::wstring folder = ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"Path");
     if (folder.empty()) {
-        const std::wstring command = ReadRegString(HKEY_LOCAL_MACHINE, kAppPathsKey, nullptr);
+        const std::wstring command = ReadRegString(HKEY_LOCAL_MACHINE, product::kAppPathsKey, nullptr);
         // Case-sensitive on purpose: only the command that the setup itself writes counts.
         const size_t at = command.find(std::wstring(L"\\") + product::kProductExe);
         if (at != std::wstring::npos) folder = command.substr(0, at);

@@ -1,20 +1,18 @@
 #include "install/install_sequence.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
+#include "core/installation_log.h"
+#include "core/log_replay.h"
+#include "core/paths.h"
+#include "core/process.h"
 #include "install/copy_one_file.h"
 #include "install/payload_copy.h"
 #include "install/shortcuts.h"
 #include "install/system_registration.h"
 #include "product/product_names.h"
-#include "support/paths.h"
-#include "uninstall/installation_log.h"
-#include "uninstall/log_replay.h"
 
 #include <cstdlib>
 
-int RunInstallSequence() {
-    SetupOptions& o = g_options;
+int RunInstallSequence(SetupOptions& o) {
     const std::wstring installLog = JoinPath(o.installDir, product::kInstallLog);
     const std::wstring payloadLog = JoinPath(o.sourceDir, product::kInstallLog);
 
@@ -26,23 +24,27 @@ int RunInstallSequence() {
         ReplayLog(payloadLog, o.installDir, kFileDel);
     }
 
-    CopyPayload(payloadLog);
-    CopyMatchingFiles(product::kInstallLog, o.sourceDir, o.installDir);
+    CopyPayload(o, payloadLog);
+    CopyMatchingFiles(product::kInstallLog, o.sourceDir, o.installDir, &o.restartNeeded);
     // What the setup appends starts on a line of its own, whatever the payload log ended with.
     AppendLogLine(installLog, L"");
 
     if (o.installType != InstallPortable) {
-        CreateProgramGroupAndShortcuts();  // may turn an all-users installation into a current-user one
-        RegisterWithSystem();
+        // No common start menu turns an all-users installation into a current-user one.
+        const ProgramGroup group = CreateProgramGroupAndShortcuts(o);
+        o.installType = group.installType;
+        o.groupName = group.groupName;
+        RegisterWithSystem(o);
     }
 
     const std::wstring archiveFolder = ParentFolder(_wgetenv(product::kSfxNameVariable));
     if (!archiveFolder.empty()) {
-        o.configCarried = CopyOneFile(product::kCarriedIni, archiveFolder, o.installDir) ? 1 : 0;
-        CopyOneFile(product::kCarriedReg, archiveFolder, o.installDir);
+        o.configCarried = CopyOneFile(product::kCarriedIni, archiveFolder, o.installDir, {}, &o.restartNeeded) ? 1 : 0;
+        CopyOneFile(product::kCarriedReg, archiveFolder, o.installDir, {}, &o.restartNeeded);
     }
 
     if (o.installType == InstallCurrentUser || o.installType == InstallAllUsers)
-        RunProgram(L"\"" + JoinPath(o.installDir, product::kProductExe) + L"\" " + product::kRegisterOnly, {}, 0);
+        RunProgram(L"\"" + JoinPath(o.installDir, product::kProductExe) + L"\" " + product::kRegisterOnly,
+                   o.installDir, 0);
     return 0;
 }

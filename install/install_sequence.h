@@ -3,5 +3,9 @@
 // registration run.
 #pragma once
 
-// Asks nothing and always returns 0; what cannot be done is skipped.
-int RunInstallSequence();
+#include "core/setup_options.h"
+
+// Asks nothing and always returns 0; what cannot be done is skipped. What the installation
+// learns goes back into the options: the type and group name the program group was made with,
+// whether a file waits for the restart (restartNeeded), whether a configuration was carried.
+int RunInstallSequence(SetupOptions& options);

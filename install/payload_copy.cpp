@@ -1,10 +1,10 @@
 #include "install/payload_copy.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
+#include "core/handles.h"
+#include "core/installation_log.h"
+#include "core/paths.h"
+#include "core/process.h"
 #include "install/copy_one_file.h"
-#include "support/paths.h"
-#include "uninstall/installation_log.h"
 
 #include <windows.h>
 
@@ -21,7 +21,7 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L
 
 // Creates folder and every missing folder above it. A failure is mostly a folder that exists.
 void MakeFolders(std::wstring folder) {
-    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    if (PathExists(folder)) return;
     while (!folder.empty() && (IsBlank(folder.back()) || folder.back() == L'\\')) folder.pop_back();
     // Leading backslashes stay: without them a network path "\\server\share\..." would become a
     // path relative to the current folder.
@@ -35,29 +35,28 @@ void MakeFolders(std::wstring folder) {
 
 // Whether the system's own library search finds the library without the payload's copy, which
 // the setup's folder (searched first) would otherwise offer.
-bool SystemLoadsLibrary(const std::wstring& name) {
+bool SystemLoadsLibrary(const std::wstring& name, const std::wstring& sourceDir) {
     if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
-    const std::wstring sourcePath = JoinPath(g_options.sourceDir, name);
+    const std::wstring sourcePath = JoinPath(sourceDir, name);
     const std::wstring hiddenPath = sourcePath + L".toinst";
     const bool hidden = FitsPath(hiddenPath) && MoveFileW(sourcePath.c_str(), hiddenPath.c_str());
 
     // A damaged image must not stop a silent installation with a system error box.
     const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryW(name.c_str());
+    const LoadedModule module(LoadLibraryW(name.c_str()));
     SetErrorMode(errorMode);
 
     if (hidden) MoveFileW(hiddenPath.c_str(), sourcePath.c_str());
-    if (module == nullptr) return false;
-    FreeLibrary(module);
-    return true;
+    return static_cast<bool>(module);
 }
 
-void CopyEntry(const std::wstring& operand, const std::wstring& destinationFolder) {
+void CopyEntry(SetupOptions& options, const std::wstring& operand, const std::wstring& destinationFolder) {
     const FileSpecification fileSpec = SplitFileSpecification(operand);
     if (fileSpec.hasDestination)
-        CopyOneFile(fileSpec.source, g_options.sourceDir, destinationFolder, fileSpec.destination);
+        CopyOneFile(fileSpec.source, options.sourceDir, destinationFolder, fileSpec.destination,
+                    &options.restartNeeded);
     else
-        CopyMatchingFiles(operand, g_options.sourceDir, destinationFolder);
+        CopyMatchingFiles(operand, options.sourceDir, destinationFolder, &options.restartNeeded);
 }
 
 void MakeOneFolder(const std::wstring& path) {
@@ -66,42 +65,42 @@ void MakeOneFolder(const std::wstring& path) {
 
 }  // namespace
 
-void CopyPayload(const std::wstring& listPath) { CopyPayload(listPath, IsWow64()); }
+void CopyPayload(SetupOptions& options, const std::wstring& listPath) { CopyPayload(options, listPath, IsWow64()); }
 
-void CopyPayload(const std::wstring& listPath, bool onWow64) {
+void CopyPayload(SetupOptions& options, const std::wstring& listPath, bool onWow64) {
     LogReader list(listPath);
     if (!list.IsOpen()) return;
     // An empty folder would turn every destination into a path on the current drive's root.
-    const std::wstring installDir = g_options.installDir;
-    if (installDir.empty() || g_options.sourceDir.empty()) return;
-    const bool portable = g_options.installType == InstallPortable;
+    const std::wstring installDir = options.installDir;
+    if (installDir.empty() || options.sourceDir.empty()) return;
+    const bool portable = options.installType == InstallPortable;
     const std::wstring parentDir = ParentFolder(installDir);
 
     std::wstring line, operand;
     while (list.NextLine(line)) {
         if (TakePrefix(line, kFileCopy, operand)) {
-            CopyEntry(operand, installDir);
+            CopyEntry(options, operand, installDir);
         } else if (TakePrefix(line, kFileCopyX64, operand)) {
-            if (onWow64 || portable) CopyEntry(operand, installDir);
+            if (onWow64 || portable) CopyEntry(options, operand, installDir);
         } else if (TakePrefix(line, kFileCopyPrt, operand)) {
             // A drive's root has no folder above it to take the entry.
-            if (portable && !parentDir.empty()) CopyEntry(operand, parentDir);
+            if (portable && !parentDir.empty()) CopyEntry(options, operand, parentDir);
         } else if (TakePrefix(line, kFileCopyInd, operand)) {
-            if (portable || !SystemLoadsLibrary(SplitFileSpecification(operand).source)) CopyEntry(operand, installDir);
+            if (portable || !SystemLoadsLibrary(SplitFileSpecification(operand).source, options.sourceDir))
+                CopyEntry(options, operand, installDir);
         } else if (TakePrefix(line, kMakeDir, operand)) {
             MakeOneFolder(JoinPath(installDir, operand));
         }
     }
 }
 
-int CopyMatchingFiles(const std::wstring& pattern, const std::wstring& fromFolder, const std::wstring& toFolder) {
+int CopyMatchingFiles(const std::wstring& pattern, const std::wstring& fromFolder, const std::wstring& toFolder,
+                      int* restartNeeded) {
     const std::wstring normalised = Backslashed(pattern);
     const std::wstring searchPath = JoinPath(fromFolder, normalised);
 
     // The destination folder that corresponds to the pattern's own subfolder, with its backslash.
-    std::wstring targetFolder = Backslashed(toFolder);
-    if (targetFolder.empty() || targetFolder.back() != L'\\') targetFolder += L'\\';
-    targetFolder += normalised;
+    std::wstring targetFolder = WithTrailingSeparator(Backslashed(toFolder)) + normalised;
     targetFolder.erase(targetFolder.rfind(L'\\') + 1);
     if (!FitsPath(searchPath) || !FitsPath(targetFolder)) return 0;
 
@@ -115,12 +114,12 @@ int CopyMatchingFiles(const std::wstring& pattern, const std::wstring& fromFolde
         const DWORD attributes = GetFileAttributesW(searchPath.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
         MakeFolders(targetFolder);
-        return CopyOneFile(lastName, sourceFolder, targetFolder) ? 1 : 0;
+        return CopyOneFile(lastName, sourceFolder, targetFolder, {}, restartNeeded) ? 1 : 0;
     }
 
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(searchPath.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
+    const FindHandle find(FindFirstFileW(searchPath.c_str(), &data));
+    if (!find) return 0;
     int copied = 0;
     bool targetMade = false;
     do {
@@ -130,9 +129,8 @@ int CopyMatchingFiles(const std::wstring& pattern, const std::wstring& fromFolde
             MakeFolders(targetFolder);
             targetMade = true;
         }
-        if (!CopyOneFile(data.cFileName, sourceFolder, targetFolder)) break;
+        if (!CopyOneFile(data.cFileName, sourceFolder, targetFolder, {}, restartNeeded)) break;
         ++copied;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     return copied;
 }

@@ -1,18 +1,16 @@
 #include "install/shortcuts.h"
 
-#include "app/setup_options.h"
+#include "core/handles.h"
+#include "core/installation_log.h"
+#include "core/known_folders.h"
+#include "core/paths.h"
 #include "framework/message_box.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "support/known_folders.h"
-#include "support/paths.h"
-#include "uninstall/installation_log.h"
 
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-
-#include <io.h>
 
 #include <algorithm>
 
@@ -28,9 +26,9 @@ constexpr size_t kMinUsableFolderChars = 4;
 bool IsUsableFolder(const std::wstring& folder) { return folder.size() >= kMinUsableFolderChars; }
 
 // A log of no folder would land in the root of whatever drive is current.
-void AppendToInstallationLog(const std::wstring& text) {
-    if (g_options.installDir.empty()) return;
-    AppendLogLine(JoinPath(g_options.installDir, product::kInstallLog), text);
+void AppendToInstallationLog(const std::wstring& installDir, const std::wstring& text) {
+    if (installDir.empty()) return;
+    AppendLogLine(JoinPath(installDir, product::kInstallLog), text);
 }
 
 std::wstring WithoutOuterQuotes(std::wstring text) {
@@ -40,16 +38,17 @@ std::wstring WithoutOuterQuotes(std::wstring text) {
 }
 
 // The product's shortcut in folder, started in the user's pictures folder.
-void CreateProductShortcut(const std::wstring& folder, const std::wstring& pictures) {
-    CreateShortcut(JoinPath(g_options.installDir, product::kProductExe),
+void CreateProductShortcut(const std::wstring& installDir, const std::wstring& folder, const std::wstring& pictures) {
+    CreateShortcut(JoinPath(installDir, product::kProductExe),
                    JoinPath(folder, LoadResString(IDS_PRODUCT_NAME) + L".lnk"), L"", SW_SHOWNORMAL, nullptr,
-                   IsUsableFolder(pictures) ? pictures.c_str() : nullptr);
+                   IsUsableFolder(pictures) ? pictures.c_str() : nullptr, installDir);
 }
 
 }  // namespace
 
 HRESULT CreateShortcut(const std::wstring& target, const std::wstring& linkPath, const std::wstring& description,
-                       int showCommand, const wchar_t* arguments, const wchar_t* workingFolder) {
+                       int showCommand, const wchar_t* arguments, const wchar_t* workingFolder,
+                       const std::wstring& installDir) {
     // Cut short, either path would name another file than the one asked for.
     if (target.size() > kMaxShortcutTargetChars || linkPath.size() > kMaxShortcutLinkPathChars)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
@@ -59,16 +58,12 @@ HRESULT CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
         s_comInitialised = true;
     }
 
-    IShellLinkW* link = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                  reinterpret_cast<void**>(&link));
+    ComPtr<IShellLinkW> link;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.put()));
     if (FAILED(hr)) return hr;
-    IPersistFile* file = nullptr;
-    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    if (FAILED(hr)) {
-        link->Release();
-        return hr;
-    }
+    ComPtr<IPersistFile> file;
+    hr = link->QueryInterface(IID_PPV_ARGS(file.put()));
+    if (FAILED(hr)) return hr;
 
     // These two are told even to a silent installation: the link is made, but not as asked.
     if (FAILED(link->SetPath(WithoutOuterQuotes(target).c_str()))) AfxMessageBox(L"SetPath failed!", MB_OK);
@@ -79,10 +74,7 @@ HRESULT CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
 
     hr = file->Save(linkPath.c_str(), TRUE);
     // The uninstaller deletes what these lines name, so only a file that was written is named.
-    if (SUCCEEDED(hr)) AppendToInstallationLog(kShellLink + linkPath);
-
-    file->Release();
-    link->Release();
+    if (SUCCEEDED(hr)) AppendToInstallationLog(installDir, kShellLink + linkPath);
     return hr;
 }
 
@@ -95,45 +87,49 @@ std::wstring NormaliseGroupName(std::wstring name) {
     return name.substr(first, last - first + 1);
 }
 
-void CreateProgramGroupAndShortcuts(const KnownFolderLookup& knownFolder) {
-    if (g_options.installType == InstallPortable) return;
+ProgramGroup CreateProgramGroupAndShortcuts(const SetupOptions& options, const KnownFolderLookup& knownFolder) {
+    ProgramGroup made{options.installType, NormaliseGroupName(options.groupName)};
+    if (options.installType == InstallPortable) return {options.installType, options.groupName};
 
     std::wstring base;
-    if (g_options.installType == InstallAllUsers) {
+    if (made.installType == InstallAllUsers) {
         base = knownFolder(CSIDL_COMMON_PROGRAMS);
         // No common start menu: everything of this installation goes to the user's folders.
-        if (!IsUsableFolder(base)) g_options.installType = InstallCurrentUser;
+        if (!IsUsableFolder(base)) made.installType = InstallCurrentUser;
     }
-    const bool allUsers = g_options.installType == InstallAllUsers;
+    const bool allUsers = made.installType == InstallAllUsers;
     if (!allUsers) base = knownFolder(CSIDL_PROGRAMS);
 
-    g_options.groupName = NormaliseGroupName(g_options.groupName);
+    const std::wstring& installDir = options.installDir;
     if (IsUsableFolder(base)) {
-        const std::wstring& group = g_options.groupName;
+        const std::wstring& group = made.groupName;
         // The levels above the group first; the uninstaller climbs back up from the group.
         for (size_t at = group.find(L'\\', 1); at != std::wstring::npos; at = group.find(L'\\', at + 1))
             CreateDirectoryW(JoinPath(base, group.substr(0, at)).c_str(), nullptr);
         const std::wstring folder = JoinPath(base, group);
         CreateDirectoryW(folder.c_str(), nullptr);
         // Logged also when it existed before: it is this installation's group now.
-        AppendToInstallationLog(kMadeDir + folder);
+        AppendToInstallationLog(installDir, kMadeDir + folder);
 
-        if (_waccess(folder.c_str(), 0) == 0) {
-            CreateProductShortcut(folder, knownFolder(CSIDL_MYPICTURES));
-            CreateShortcut(JoinPath(g_options.installDir, product::kHelpFile),
+        if (PathExists(folder)) {
+            CreateProductShortcut(installDir, folder, knownFolder(CSIDL_MYPICTURES));
+            CreateShortcut(JoinPath(installDir, product::kHelpFile),
                            JoinPath(folder, LoadResString(IDS_HELP_NAME) + L".lnk"), L"", SW_SHOWNORMAL, nullptr,
-                           nullptr);
+                           nullptr, installDir);
         }
     }
 
-    if (g_options.desktopIcon) {
+    if (options.desktopIcon) {
         const std::wstring desktop = knownFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP);
-        if (IsUsableFolder(desktop)) CreateProductShortcut(desktop, knownFolder(CSIDL_MYPICTURES));
+        if (IsUsableFolder(desktop)) CreateProductShortcut(installDir, desktop, knownFolder(CSIDL_MYPICTURES));
     }
-    if (g_options.autoStart) {
+    if (options.autoStart) {
         const std::wstring startup = knownFolder(allUsers ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP);
-        if (IsUsableFolder(startup)) CreateProductShortcut(startup, knownFolder(CSIDL_MYPICTURES));
+        if (IsUsableFolder(startup)) CreateProductShortcut(installDir, startup, knownFolder(CSIDL_MYPICTURES));
     }
+    return made;
 }
 
-void CreateProgramGroupAndShortcuts() { CreateProgramGroupAndShortcuts(GetKnownFolder); }
+ProgramGroup CreateProgramGroupAndShortcuts(const SetupOptions& options) {
+    return CreateProgramGroupAndShortcuts(options, GetKnownFolder);
+}

@@ -1,11 +1,12 @@
 #include "install/system_registration.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
+#include "core/paths.h"
+#include "core/process.h"
+#include "core/registry.h"
+#include "core/thumbnail_library.h"
+#include "framework/message_box.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "support/paths.h"
-#include "support/registry.h"
 
 #include <cwchar>
 #include <utility>
@@ -55,8 +56,7 @@ std::wstring OpenCommand(const std::wstring& installDir) {
     return L"\"" + JoinPath(installDir, product::kProductExe) + L"\" \"%1\"";
 }
 
-std::vector<RegistrationValue> RegistrationValues() {
-    const SetupOptions& o = g_options;
+std::vector<RegistrationValue> RegistrationValues(const SetupOptions& o) {
     const std::wstring& dir = o.installDir;
     const std::wstring command = OpenCommand(dir);
     const HKEY machine = HKEY_LOCAL_MACHINE;
@@ -66,43 +66,37 @@ std::vector<RegistrationValue> RegistrationValues() {
     values.push_back(Text(machine, product::kProductKey, L"AllUsers", o.installType == InstallAllUsers ? L"B" : L"A"));
     values.push_back(Text(machine, product::kProductKey, L"Path", dir));
 
-    values.push_back(Text(classes, kProgIdCommandKey, nullptr, command));
+    values.push_back(Text(classes, product::kProgIdCommandKey, nullptr, command));
 
     // Chosen once for the whole list.
-    const wchar_t* association = IsWindows8OrLater() ? kAssociationWindows8 : kAssociationEarlier;
-    for (const wchar_t* extension : kImageExtensions)
-        values.push_back(Text(machine, kFileAssociationsKey, extension, association));
+    const wchar_t* association = IsWindows8OrLater(o.osVersion) ? product::kAssociationWindows8 : product::kAssociationEarlier;
+    for (const wchar_t* extension : product::kImageExtensions)
+        values.push_back(Text(machine, product::kFileAssociationsKey, extension, association));
 
-    values.push_back(Text(machine, kRegisteredApplicationsKey, product::kProgId, kCapabilitiesKey));
+    values.push_back(Text(machine, product::kRegisteredApplicationsKey, product::kProgId, product::kCapabilitiesKey));
 
-    values.push_back(Text(machine, kAppPathsKey, nullptr, JoinPath(dir, product::kProductExe)));
-    values.push_back(Text(machine, kAppPathsKey, L"Path", dir));
+    values.push_back(Text(machine, product::kAppPathsKey, nullptr, JoinPath(dir, product::kProductExe)));
+    values.push_back(Text(machine, product::kAppPathsKey, L"Path", dir));
 
     const ProductVersion& v = o.productVersion;
-    values.push_back(Text(machine, kUninstallEntryKey, L"Contact", L"Support"));
-    values.push_back(Text(machine, kUninstallEntryKey, L"DisplayName", LoadResString(IDS_PRODUCT_NAME)));
-    values.push_back(Text(machine, kUninstallEntryKey, L"InstallLocation", dir));
-    values.push_back(Text(machine, kUninstallEntryKey, L"DisplayVersion", DisplayVersion(v)));
-    values.push_back(Text(machine, kUninstallEntryKey, L"VersionMajor", Decimal(v.major)));
-    values.push_back(Text(machine, kUninstallEntryKey, L"VersionMinor", Decimal(v.minor)));
-    values.push_back(Number(machine, kUninstallEntryKey, L"MajorVersion", v.major));
-    values.push_back(Number(machine, kUninstallEntryKey, L"MinorVersion", v.minor));
-    values.push_back(Text(machine, kUninstallEntryKey, L"Publisher", product::kPublisher));
-    values.push_back(Text(machine, kUninstallEntryKey, L"UninstallString", JoinPath(dir, product::kUninstallerExe)));
-    values.push_back(Text(machine, kUninstallEntryKey, L"URLInfoAbout", product::kMakerSite));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"Contact", L"Support"));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"DisplayName", LoadResString(IDS_PRODUCT_NAME)));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"InstallLocation", dir));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"DisplayVersion", DisplayVersion(v)));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"VersionMajor", Decimal(v.major)));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"VersionMinor", Decimal(v.minor)));
+    values.push_back(Number(machine, product::kUninstallEntryKey, L"MajorVersion", v.major));
+    values.push_back(Number(machine, product::kUninstallEntryKey, L"MinorVersion", v.minor));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"Publisher", product::kPublisher));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"UninstallString", JoinPath(dir, product::kUninstallerExe)));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"URLInfoAbout", product::kMakerSite));
 
-    values.push_back(Text(classes, kOpenWithCommandKey, nullptr, command));
+    values.push_back(Text(classes, product::kOpenWithCommandKey, nullptr, command));
     return values;
 }
 
-std::wstring ThumbnailLibrary(bool windows64, DWORD osMajorVersion, const std::wstring& installDir) {
-    const bool vistaOrLater = osMajorVersion >= 6;
-    if (windows64) return vistaOrLater ? JoinPath(installDir, product::kThumb64) : std::wstring();
-    return JoinPath(installDir, vistaOrLater ? product::kThumb32 : product::kThumbXP32);
-}
-
-void WriteRegistrationValues() {
-    for (const RegistrationValue& value : RegistrationValues()) {
+void WriteRegistrationValues(const SetupOptions& options) {
+    for (const RegistrationValue& value : RegistrationValues(options)) {
         if (value.type == REG_DWORD)
             WriteRegDword(value.root, value.subkey, value.name, value.number);
         else
@@ -110,15 +104,14 @@ void WriteRegistrationValues() {
     }
 }
 
-void RegisterThumbnailHandler() {
-    const std::wstring library =
-        ThumbnailLibrary(IsWow64(), g_options.osVersion.dwMajorVersion, g_options.installDir);
+void RegisterThumbnailHandler(const SetupOptions& options) {
+    const std::wstring library = ThumbnailLibrary(IsWow64(), options.osVersion.dwMajorVersion, options.installDir);
     if (library.size() <= 4) return;
-    RunProgram(L"regsvr32.exe /s \"" + library + L"\"", g_options.installDir, 0);
+    RunProgram(L"regsvr32.exe /s \"" + library + L"\"", options.installDir, 0);
 }
 
-void RegisterWithSystem() {
-    if (g_options.installType == InstallPortable || g_options.installDir.empty()) return;
-    WriteRegistrationValues();
-    RegisterThumbnailHandler();
+void RegisterWithSystem(const SetupOptions& options) {
+    if (options.installType == InstallPortable || options.installDir.empty()) return;
+    WriteRegistrationValues(options);
+    RegisterThumbnailHandler(options);
 }

@@ -1,5 +1,6 @@
 #include "instances/close_running_instances.h"
 
+#include "core/handles.h"
 #include "instances/instance_list.h"
 #include "product/product_names.h"
 
@@ -18,16 +19,17 @@ bool ProcessImagePath(HANDLE process, wchar_t* buffer, DWORD size) {
         DWORD length = size;
         if (queryFullName(process, 0, buffer, &length) && length > 0) return true;
     }
-    static HMODULE psapi = LoadLibraryW(L"psapi.dll");
+    // Loaded once, for as long as the process may ask.
+    static const LoadedModule psapi(LoadLibraryW(L"psapi.dll"));
     static auto imageFileName = psapi ? reinterpret_cast<ImageFileName>(reinterpret_cast<void*>(
-                                            GetProcAddress(psapi, "GetProcessImageFileNameW")))
+                                            GetProcAddress(psapi.get(), "GetProcessImageFileNameW")))
                                       : nullptr;
     return imageFileName && imageFileName(process, buffer, size) > 0;
 }
 
-HANDLE OpenForTermination(DWORD processId) {
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process) process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+UniqueHandle OpenForTermination(DWORD processId) {
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) process.reset(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, processId));
     return process;
 }
 
@@ -41,7 +43,6 @@ bool IsProductProcess(HANDLE process) {
     return _wcsicmp(name, product::kProductExe) == 0;
 }
 
-void CloseRunningInstances(int n) { CloseRunningInstances(g_instanceManager, n); }
 
 void CloseRunningInstances(COXInstanceManager& list, int n) {
     std::vector<DWORD> instances;
@@ -52,14 +53,13 @@ void CloseRunningInstances(COXInstanceManager& list, int n) {
         if (id == self) continue;
         // A listed ID may have ended long ago and been given to another program, and other
         // copies of the setup are listed too: only the product itself is closed.
-        HANDLE process = OpenForTermination(id);
-        bool product = process && IsProductProcess(process);
+        const UniqueHandle process = OpenForTermination(id);
+        const bool product = process && IsProductProcess(process.get());
         if (product) {
             if (HWND window = COXInstanceManager::FindInstanceWindow(id))
                 PostMessageW(window, WM_CLOSE, product::kCloseRequestCode, 0);
         }
         Sleep(10);
-        if (product) TerminateProcess(process, 0);
-        if (process) CloseHandle(process);
+        if (product) TerminateProcess(process.get(), 0);
     }
 }

@@ -56,17 +56,19 @@ BOOL CALLBACK TestWindow(HWND hwnd, LPARAM lp) {
 COXInstanceManager::COXInstanceManager(const std::wstring& applicationName, DWORD additionalDataSize,
                                        bool registerSelf)
     : m_applicationName(applicationName) {
-    m_listMutex = CreateMutexW(nullptr, FALSE, (L"Local\\COXInstanceManager_InstanceList_Mutex_" + m_applicationName).c_str());
-    m_additionalMutex = CreateMutexW(nullptr, FALSE, (L"Local\\COXInstanceManager_Additional_Mutex_" + m_applicationName).c_str());
+    m_listMutex.reset(
+        CreateMutexW(nullptr, FALSE, (L"Local\\COXInstanceManager_InstanceList_Mutex_" + m_applicationName).c_str()));
+    m_additionalMutex.reset(
+        CreateMutexW(nullptr, FALSE, (L"Local\\COXInstanceManager_Additional_Mutex_" + m_applicationName).c_str()));
 
     SYSTEM_INFO info = {};
     GetSystemInfo(&info);
     m_listRegionSize = RoundUp(kListBytes, info.dwAllocationGranularity);
     m_additionalDataSize = RoundUp(additionalDataSize, info.dwAllocationGranularity);
 
-    m_section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0,
-                                   m_listRegionSize + m_additionalDataSize,
-                                   (L"Local\\COXInstanceManager_FileMap_" + m_applicationName).c_str());
+    m_section.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0,
+                                       m_listRegionSize + m_additionalDataSize,
+                                       (L"Local\\COXInstanceManager_FileMap_" + m_applicationName).c_str()));
     DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS) {
         InsideFrame([](ListWords* list) {
@@ -81,28 +83,20 @@ COXInstanceManager::COXInstanceManager(const std::wstring& applicationName, DWOR
 
 COXInstanceManager::~COXInstanceManager() {
     RemoveInstance(GetCurrentProcessId());
-    if (m_additionalView) UnmapViewOfFile(m_additionalView);
-    if (m_section) CloseHandle(m_section);
-    if (m_listMutex) CloseHandle(m_listMutex);
-    if (m_additionalMutex) CloseHandle(m_additionalMutex);
 }
 
 template <class Work, class Result>
 Result COXInstanceManager::InsideFrame(Work work, Result failure) {
     if (!m_section || !m_listMutex) return failure;
-    void* view = MapViewOfFile(m_section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, m_listRegionSize);
+    const MappedView view(MapViewOfFile(m_section.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, m_listRegionSize));
     if (!view) return failure;
     // An owner that ended while holding the mutex leaves it abandoned: the list is still ours.
-    DWORD wait = WaitForSingleObject(m_listMutex, INFINITE);
-    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-        UnmapViewOfFile(view);
-        return failure;
-    }
-    m_listView = view;
-    Result result = work(static_cast<ListWords*>(view));
-    UnmapViewOfFile(view);
+    const DWORD wait = WaitForSingleObject(m_listMutex.get(), INFINITE);
+    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return failure;
+    m_listView = view.get();
+    Result result = work(static_cast<ListWords*>(view.get()));
     m_listView = nullptr;
-    ReleaseMutex(m_listMutex);
+    ReleaseMutex(m_listMutex.get());
     return result;
 }
 

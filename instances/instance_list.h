@@ -2,6 +2,7 @@
 // shared memory that the product uses with the same names, layout and messages.
 #pragma once
 
+#include "core/handles.h"
 #include "framework/object.h"
 
 #include <windows.h>
@@ -48,12 +49,8 @@ private:
     std::wstring m_applicationName;
     DWORD m_listRegionSize = kListBytes;
     DWORD m_additionalDataSize = 0;
-    HANDLE m_listMutex = nullptr;
-    HANDLE m_additionalMutex = nullptr;
-    HANDLE m_section = nullptr;
+    UniqueHandle m_listMutex;
+    UniqueHandle m_additionalMutex;
+    UniqueHandle m_section;
     void* m_listView = nullptr;
-    void* m_additionalView = nullptr;
 };
-
-// The one list object of the process, created before anything else.
-extern COXInstanceManager g_instanceManager;

@@ -7,6 +7,8 @@
 
 #ifndef RC_INVOKED
 
+#include <array>
+
 namespace product {
 
 // Maker and product.
@@ -46,6 +48,30 @@ inline constexpr const wchar_t* kProductKey = L"SOFTWARE\\Morvane\\Glintora 7";
 inline constexpr const wchar_t* kProgId = L"Glintora.7";
 inline constexpr const wchar_t* kDocumentProgId = L"GT7.Document";
 inline constexpr const wchar_t* kSavedChoiceValue = L"GlintrOld";
+
+// The image types declared as the product's capabilities, in the order in which they are
+// registered; the last one is the product's own document format. The uninstallation walks the
+// same list.
+inline constexpr std::array<const wchar_t*, 14> kImageExtensions = {
+    L".bmp", L".dib", L".gif", L".jpg", L".jpeg", L".tif", L".tiff",
+    L".png", L".cmp", L".tga", L".wpg", L".jp2", L".j2k", L".dgl",
+};
+
+// Keys of the registration under HKEY_LOCAL_MACHINE, written by the installation and removed by
+// the uninstallation.
+inline constexpr const wchar_t* kCapabilitiesKey = L"SOFTWARE\\Morvane\\Glintora 7\\Capabilities";
+inline constexpr const wchar_t* kFileAssociationsKey = L"SOFTWARE\\Morvane\\Glintora 7\\Capabilities\\FileAssociations";
+inline constexpr const wchar_t* kRegisteredApplicationsKey = L"SOFTWARE\\RegisteredApplications";
+inline constexpr const wchar_t* kAppPathsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe";
+inline constexpr const wchar_t* kUninstallEntryKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7";
+// Keys under HKEY_CLASSES_ROOT: the product's ProgID and the shell's open-with entry.
+inline constexpr const wchar_t* kProgIdCommandKey = L"Glintora.7\\shell\\open\\command";
+inline constexpr const wchar_t* kOpenWithCommandKey = L"Applications\\Glintr7.exe\\shell\\open\\command";
+
+// What each image type is associated with: the ProgID from Windows 8 on, the open-with entry
+// before.
+inline constexpr const wchar_t* kAssociationWindows8 = L"Glintora.7";
+inline constexpr const wchar_t* kAssociationEarlier = L"Applications\\Glintr7.exe";
 
 // The shared list of running instances and the close request.
 inline constexpr const wchar_t* kInstanceListName = L"Morvane.Glintora-QX.v4";

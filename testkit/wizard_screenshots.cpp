@@ -3,7 +3,7 @@
 // with a restart needed, finished after a portable installation. Nothing is installed.
 //   wizard_screenshots.exe <output folder>
 // Exit code 0 when every picture was saved.
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "res/resource.h"
 #include "support/test_support.h"
 #include "support/wizard_driver.h"
@@ -111,16 +111,17 @@ int wmain(int argc, wchar_t** argv) {
     CreateDirectoryW(source.c_str(), nullptr);
     WriteAgreement(source + L"\\agreement.txt");
 
-    g_options.uiMode = UiInteractive;
-    g_options.installType = InstallCurrentUser;
-    g_options.freshInstall = 1;
-    g_options.desktopIcon = 1;
-    g_options.groupName = L"Glintora 7";
-    g_options.productVersion = {7, 1, 2, 0};
-    g_options.installDir = L"C:\\Program Files\\Glintora 7";
-    g_options.sourceDir = source;
+    SetupOptions options;
+    options.uiMode = UiInteractive;
+    options.installType = InstallCurrentUser;
+    options.freshInstall = 1;
+    options.desktopIcon = 1;
+    options.groupName = L"Glintora 7";
+    options.productVersion = {7, 1, 2, 0};
+    options.installDir = L"C:\\Program Files\\Glintora 7";
+    options.sourceDir = source;
     {
-        WizardDriver w;
+        WizardDriver w(options);
         WizardDriver::SetInstallObserver(ShotInstalling);
         if (w.Start()) {
             Shot(w, L"01-welcome", WizardPage::Welcome);
@@ -143,10 +144,10 @@ int wmain(int argc, wchar_t** argv) {
 
     // The finished page as a silent installation leaves it: with a restart needed, and after a
     // portable installation.
-    g_options.uiMode = UiSilentFinish;
-    g_options.restartNeeded = 1;
+    options.uiMode = UiSilentFinish;
+    options.restartNeeded = 1;
     {
-        WizardDriver w(4);
+        WizardDriver w(options, 4);
         if (w.Start()) {
             Shot(w, L"08-finished-restart", WizardPage::Finished);
             Finish(w);
@@ -154,11 +155,11 @@ int wmain(int argc, wchar_t** argv) {
             ++g_failed;
         }
     }
-    g_options.restartNeeded = 0;
-    g_options.installType = InstallPortable;
-    g_options.installDir = L"E:\\Outils\\Glintora 7";
+    options.restartNeeded = 0;
+    options.installType = InstallPortable;
+    options.installDir = L"E:\\Outils\\Glintora 7";
     {
-        WizardDriver w(4);
+        WizardDriver w(options, 4);
         if (w.Start()) {
             Shot(w, L"09-finished-portable", WizardPage::Finished);
             Finish(w);

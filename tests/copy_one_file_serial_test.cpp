@@ -3,7 +3,7 @@
 // operations and runs the simulated restart, so it never runs beside another such program.
 #include "install/copy_one_file.h"
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 
 #include "support/payload_builder.h"
 #include "support/restart_support.h"
@@ -72,7 +72,7 @@ protected:
         ASSERT_FALSE(standinBytes_.empty());
         ASSERT_FALSE(libraryBytes_.empty());
         ASSERT_TRUE(PendingHere().empty());
-        g_options.restartNeeded = 0;
+        restartNeeded_ = 0;
     }
 
     Pending PendingHere() const { return PendingOperationsIn(dir_.path()); }
@@ -89,6 +89,7 @@ protected:
     TempDir dir_;
     std::wstring src_, dst_;
     std::string standinBytes_, libraryBytes_;
+    int restartNeeded_ = 0;  // what CopyOneFile says of the restart
 };
 
 // The product still runs, or a library of it is loaded: the file moves aside to ".old", the new
@@ -108,10 +109,10 @@ TEST_F(InUseTest, FileInUseIsMovedAsideAndReplacedAtOnce) {
             ASSERT_TRUE(library.Load(Dst(name)));
         ASSERT_FALSE(DeleteFileW(Dst(name).c_str()));  // really in use
 
-        EXPECT_TRUE(CopyOneFile(name, src_, dst_));
+        EXPECT_TRUE(CopyOneFile(name, src_, dst_, {}, &restartNeeded_));
         EXPECT_EQ(ReadTree(dst_), (Tree{{name, "new version"}, {name + L".old", oldBytes}}));
         EXPECT_EQ(PendingHere(), (Pending{Deletion(Dst(name + L".old"))}));
-        EXPECT_EQ(g_options.restartNeeded, 0);
+        EXPECT_EQ(restartNeeded_, 0);
         if (running) {
             EXPECT_TRUE(standIn.process.Running());
         }
@@ -138,13 +139,13 @@ TEST_F(InUseTest, LockedOldSendsTheFileInUseToOld2) {
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({Dst(L"ThumbDgl32.dll.old")}));
 
-    EXPECT_TRUE(CopyOneFile(L"ThumbDgl32.dll", src_, dst_));
+    EXPECT_TRUE(CopyOneFile(L"ThumbDgl32.dll", src_, dst_, {}, &restartNeeded_));
     EXPECT_EQ(ReadTree(dst_), (Tree{{L"ThumbDgl32.dll", "new version"},
                                     {L"ThumbDgl32.dll.old", "from an earlier update"},
                                     {L"ThumbDgl32.dll.old2", libraryBytes_}}));
     EXPECT_EQ(PendingHere(),
               (Pending{Deletion(Dst(L"ThumbDgl32.dll.old")), Deletion(Dst(L"ThumbDgl32.dll.old2"))}));
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_EQ(restartNeeded_, 0);
 
     holder.Release();
     library.Free();
@@ -165,15 +166,15 @@ TEST_F(InUseTest, SecondUpdateOfARunningProductUsesOld2) {
 
     StandIn before, after;
     ASSERT_TRUE(Run(before, exe, L"before.log"));
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", dir_.Path(L"src\\1"), dst_));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", dir_.Path(L"src\\1"), dst_, {}, &restartNeeded_));
     ASSERT_TRUE(Run(after, exe, L"after.log"));
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", dir_.Path(L"src\\2"), dst_));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", dir_.Path(L"src\\2"), dst_, {}, &restartNeeded_));
 
     EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.exe", "third"}, {L"Glintr7.exe.old", first},
                                     {L"Glintr7.exe.old2", second}}));
     // The first update scheduled ".old"; the second could not delete it and scheduled it again.
     EXPECT_EQ(PendingHere(), (Pending{Deletion(exe + L".old"), Deletion(exe + L".old"), Deletion(exe + L".old2")}));
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_EQ(restartNeeded_, 0);
     EXPECT_TRUE(before.process.Running());
     EXPECT_TRUE(after.process.Running());
 
@@ -206,18 +207,18 @@ TEST_F(InUseTest, LockedFileIsExchangedAtTheRestart) {
         else
             ASSERT_TRUE(lock.Hold(target));
 
-        EXPECT_EQ(CopyOneFile(L"Glintr7.ini", src_, dst_), c.sharesWriting);
+        EXPECT_EQ(CopyOneFile(L"Glintr7.ini", src_, dst_, {}, &restartNeeded_), c.sharesWriting);
         EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", c.sharesWriting ? "new settings" : "old settings"},
                                         {L"Glintr7.ini.new", "new settings"}}));
         EXPECT_EQ(PendingHere(), (Pending{Deletion(target), {target + L".new", target}}));
-        EXPECT_EQ(g_options.restartNeeded, 1);
+        EXPECT_EQ(restartNeeded_, 1);
 
         holder.Release();
         lock.Release();
         ASSERT_TRUE(RunRestart());
         EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", "new settings"}}));
         EXPECT_TRUE(PendingHere().empty());
-        g_options.restartNeeded = 0;
+        restartNeeded_ = 0;
     }
 }
 
@@ -234,14 +235,14 @@ TEST_F(InUseTest, EveryAsideNameLockedFallsBackToTheRestart) {
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({target + L".old", target + L".old2"}));
 
-    EXPECT_FALSE(CopyOneFile(L"ThumbDgl32.dll", src_, dst_));
+    EXPECT_FALSE(CopyOneFile(L"ThumbDgl32.dll", src_, dst_, {}, &restartNeeded_));
     EXPECT_EQ(ReadTree(dst_), (Tree{{L"ThumbDgl32.dll", libraryBytes_},
                                     {L"ThumbDgl32.dll.new", "new version"},
                                     {L"ThumbDgl32.dll.old", "old"},
                                     {L"ThumbDgl32.dll.old2", "old2"}}));
     EXPECT_EQ(PendingHere(),
               (Pending{Deletion(target + L".old"), Deletion(target), {target + L".new", target}}));
-    EXPECT_EQ(g_options.restartNeeded, 1);
+    EXPECT_EQ(restartNeeded_, 1);
 
     holder.Release();
     library.Free();
@@ -259,10 +260,10 @@ TEST_F(InUseTest, UnstageableReplacementSchedulesNothing) {
     ASSERT_TRUE(target.Hold(Dst(L"Glintr7.ini")));
     ASSERT_TRUE(staged.Hold(Dst(L"Glintr7.ini.new")));
 
-    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", src_, dst_));
+    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", src_, dst_, {}, &restartNeeded_));
     EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", "old settings"}, {L"Glintr7.ini.new", "held too"}}));
     EXPECT_TRUE(PendingHere().empty());
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_EQ(restartNeeded_, 0);
 }
 
 // Within one folder a copy under a new name keeps a target that it cannot delete, and hands
@@ -273,10 +274,10 @@ TEST_F(InUseTest, SameFolderCopyKeepsALockedTarget) {
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({dir_.Path(L"src\\Glintr7.ini.bak")}));
 
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_, L"Glintr7.ini.bak"));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_, L"Glintr7.ini.bak", &restartNeeded_));
     EXPECT_EQ(ReadTree(src_), (Tree{{L"Glintr7.ini", "settings"}, {L"Glintr7.ini.bak", "backup"}}));
     EXPECT_TRUE(PendingHere().empty());
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_EQ(restartNeeded_, 0);
 }
 
 // A file in use whose aside names would not fit 259 characters is left in place untouched.
@@ -294,10 +295,10 @@ TEST_F(InUseTest, NoRoomForTheAsideNamesLeavesTheFileInUse) {
     LoadedLibrary library;
     ASSERT_TRUE(library.Load(target));
 
-    EXPECT_FALSE(CopyOneFile(name, src_, deep));
+    EXPECT_FALSE(CopyOneFile(name, src_, deep, {}, &restartNeeded_));
     EXPECT_EQ(ReadTree(deep), (Tree{{name, libraryBytes_}}));
     EXPECT_TRUE(PendingHere().empty());
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_EQ(restartNeeded_, 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // copies within one folder, and what is refused. Files in use are in copy_one_file_serial_test.
 #include "install/copy_one_file.h"
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 
 #include "support/payload_builder.h"
 #include "support/test_support.h"
@@ -23,11 +23,12 @@ protected:
         ASSERT_TRUE(LayOutTree(dir_.path(), {{L"src\\Glintr7.ini", "new"}, {L"dst\\", ""}}));
         src_ = dir_.Path(L"src");
         dst_ = dir_.Path(L"dst");
-        g_options.restartNeeded = 0;
+        restartNeeded_ = 0;
     }
 
     TempDir dir_;
     std::wstring src_, dst_;
+    int restartNeeded_ = 0;  // what CopyOneFile says of the restart
 };
 
 TEST_F(CopyOneFileTest, ReplacesTheTargetWhateverItsAttributes) {
@@ -52,10 +53,10 @@ TEST_F(CopyOneFileTest, ReplacesTheTargetWhateverItsAttributes) {
             ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.ini", "old"));
             ASSERT_TRUE(SetFileAttributesW(target.c_str(), c.attributes));
         }
-        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, dst_));
+        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, dst_, {}, &restartNeeded_));
         // Replaced at once: nothing moved aside, nothing staged, no restart.
         EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", "new"}}));
-        EXPECT_EQ(g_options.restartNeeded, 0);
+        EXPECT_EQ(restartNeeded_, 0);
     }
 }
 
@@ -82,7 +83,7 @@ TEST_F(CopyOneFileTest, FolderSpellingsAndNewNames) {
         SCOPED_TRACE(Narrow(std::wstring(c.name) + L" -> " + c.toSuffix + L" " + c.newName));
         const bool expected = c.content != nullptr;
         // A subfolder below the destination is never made: that copy fails.
-        EXPECT_EQ(CopyOneFile(c.name, src_ + c.fromSuffix, dst_ + c.toSuffix, c.newName), expected);
+        EXPECT_EQ(CopyOneFile(c.name, src_ + c.fromSuffix, dst_ + c.toSuffix, c.newName, &restartNeeded_), expected);
         Tree wanted{{L"docs\\", ""}};
         if (expected) wanted[c.stored] = c.content;
         EXPECT_EQ(ReadTree(dst_), wanted);
@@ -95,9 +96,9 @@ TEST_F(CopyOneFileTest, MissingSourceChangesNothing) {
     ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.ini", "old"));
     ASSERT_TRUE(dir_.WriteFile(L"dst\\missing.txt", "kept"));
     const Tree before = ReadTree(dst_);
-    EXPECT_FALSE(CopyOneFile(L"missing.txt", src_, dst_));
-    EXPECT_FALSE(CopyOneFile(L"missing.txt", src_, dst_, L"Glintr7.ini"));
-    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", dir_.Path(L"nowhere"), dst_));
+    EXPECT_FALSE(CopyOneFile(L"missing.txt", src_, dst_, {}, &restartNeeded_));
+    EXPECT_FALSE(CopyOneFile(L"missing.txt", src_, dst_, L"Glintr7.ini", &restartNeeded_));
+    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", dir_.Path(L"nowhere"), dst_, {}, &restartNeeded_));
     EXPECT_EQ(ReadTree(dst_), before);
 }
 
@@ -108,20 +109,20 @@ TEST_F(CopyOneFileTest, SameFolderWithoutNewNameTouchesNothing) {
                                       dir_.Path(L"dst\\..\\src"), dir_.Path(L"src\\.")};
     for (const std::wstring& other : spellings) {
         SCOPED_TRACE(Narrow(other));
-        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, other));
-        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", other, src_));
+        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, other, {}, &restartNeeded_));
+        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", other, src_, {}, &restartNeeded_));
         EXPECT_EQ(ReadTree(src_), (Tree{{L"Glintr7.ini", "new"}}));
     }
     // A new name that is the same name in another case, or the file's short name, is the same
     // file too.
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_, L"GLINTR7.INI"));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_, L"GLINTR7.INI", &restartNeeded_));
     EXPECT_EQ(ReadTree(src_), (Tree{{L"Glintr7.ini", "new"}}));
     ASSERT_TRUE(dir_.WriteFile(L"src\\Glintora 7 settings.ini", "long"));
     wchar_t shortPath[MAX_PATH] = {};
     ASSERT_GT(GetShortPathNameW(dir_.Path(L"src\\Glintora 7 settings.ini").c_str(), shortPath, MAX_PATH), 0u);
     const std::wstring shortName = std::wstring(shortPath).substr(std::wstring(shortPath).rfind(L'\\') + 1);
     ASSERT_NE(shortName, L"Glintora 7 settings.ini");
-    EXPECT_TRUE(CopyOneFile(L"Glintora 7 settings.ini", src_, src_, shortName));
+    EXPECT_TRUE(CopyOneFile(L"Glintora 7 settings.ini", src_, src_, shortName, &restartNeeded_));
     EXPECT_EQ(ReadTree(src_), (Tree{{L"Glintr7.ini", "new"}, {L"Glintora 7 settings.ini", "long"}}));
 }
 
@@ -148,7 +149,7 @@ TEST_F(CopyOneFileTest, SameFolderWithNewNameReplacesOnlyWhatItCanDelete) {
             ASSERT_TRUE(dir_.WriteFile(L"src\\Glintr7.ini.bak", "old"));
             ASSERT_TRUE(SetFileAttributesW(copy.c_str(), c.attributes));
         }
-        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_ + L"\\", L"Glintr7.ini.bak"));
+        EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_ + L"\\", L"Glintr7.ini.bak", &restartNeeded_));
         EXPECT_EQ(ReadTree(src_), (Tree{{L"Glintr7.ini", "new"}, {L"Glintr7.ini.bak", c.after}}));
     }
     SetFileAttributesW(dir_.Path(L"src\\Glintr7.ini.bak").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -163,9 +164,9 @@ TEST_F(CopyOneFileTest, TargetPathOver259CharactersIsRefused) {
     }
     const std::wstring fits(259 - deep.size() - 1, L'n');
     const std::wstring tooLong = fits + L"x";
-    ASSERT_TRUE(CopyOneFile(L"Glintr7.ini", src_, deep, fits));
+    ASSERT_TRUE(CopyOneFile(L"Glintr7.ini", src_, deep, fits, &restartNeeded_));
     EXPECT_EQ(ReadTree(deep), (Tree{{fits, "new"}}));
-    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", src_, deep, tooLong));
+    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", src_, deep, tooLong, &restartNeeded_));
     EXPECT_EQ(ReadTree(deep), (Tree{{fits, "new"}}));
 }
 

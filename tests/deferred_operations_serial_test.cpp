@@ -2,9 +2,9 @@
 // scheduling. What reaches the next restart is checked by restart_serial_test; what these
 // tests schedule goes into the machine's one list of pending operations, so they never run
 // beside it.
-#include "uninstall/deferred_operations.h"
+#include "core/deferred_operations.h"
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 
 #include "support/restart_support.h"
 #include "support/test_support.h"
@@ -138,26 +138,25 @@ TEST(MatchingFilesLimit, PathsOverTheLimitAreNeverCut) {
 }
 
 // A path the system refuses (longer than any path it can take) and that cannot fit the
-// "WININIT.INI" block either: that rename fails completely, whatever WININIT.INI holds.
-TEST(RestartFlag, TheLatestRenameDecides) {
+// "WININIT.INI" block either: that rename fails completely, whatever WININIT.INI holds. Each
+// call answers for itself, so the caller's flag takes the latest answer.
+TEST(RestartFlag, EachRenameTellsWhetherItWasRegistered) {
     TempDir dir;
     const std::wstring impossible = dir.Path(std::wstring(40000, L'y'));
     struct Call {
         std::wstring existing, newName;
-        int restartNeeded;
+        bool registered;
     };
     const Call calls[] = {
-        {dir.Path(L"x.new"), dir.Path(L"x"), 1},
-        {dir.Path(L"x.new"), impossible, 0},
-        {dir.Path(L"x.new"), dir.Path(L"x"), 1},
-        {impossible, dir.Path(L"x"), 0},
-        {dir.Path(L"x.new"), L"", 0},
-        {L"", dir.Path(L"x"), 0},
+        {dir.Path(L"x.new"), dir.Path(L"x"), true},
+        {dir.Path(L"x.new"), impossible, false},
+        {dir.Path(L"x.new"), dir.Path(L"x"), true},
+        {impossible, dir.Path(L"x"), false},
+        {dir.Path(L"x.new"), L"", false},
+        {L"", dir.Path(L"x"), false},
     };
-    g_options.restartNeeded = 0;
     for (const Call& call : calls) {
-        RenameAtRestart(call.existing, call.newName);
-        EXPECT_EQ(g_options.restartNeeded, call.restartNeeded)
+        EXPECT_EQ(RenameAtRestart(call.existing, call.newName), call.registered)
             << Narrow(call.existing.substr(0, 80)) << " -> " << Narrow(call.newName.substr(0, 80));
     }
 }

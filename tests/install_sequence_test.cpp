@@ -1,7 +1,8 @@
 // The install sequence on real folders, where it touches neither the registry nor the start
 // menu (a portable installation), and the install driver's version and group rules.
 #include "app/install_driver.h"
-#include "app/setup_options.h"
+#include "core/process.h"
+#include "core/setup_options.h"
 #include "install/install_sequence.h"
 
 #include "support/test_support.h"
@@ -17,8 +18,6 @@ using namespace glt::test;
 class InstallSequence : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_options;
-        g_options = SetupOptions{};
         _wputenv(L"sfxname=");
         CreateDirectoryW(dir_.Path(L"Payload").c_str(), nullptr);
         CreateDirectoryW(dir_.Path(L"Payload\\lang").c_str(), nullptr);
@@ -27,35 +26,30 @@ protected:
         for (const wchar_t* f : {L"Glintr7.exe", L"HomePage.url", L"lang\\fr.txt", L"lang\\de.txt", L"StartGT7.exe",
                                  L"x64\\ThumbDgl64.dll"})
             ASSERT_TRUE(dir_.WriteFile(std::wstring(L"Payload\\") + f, Narrow(f)));
-        g_options.sourceDir = dir_.Path(L"Payload");
-        g_options.installDir = dir_.Path(L"Out\\Glintora 7");
-        g_options.installType = InstallPortable;
-        g_options.freshInstall = 1;
+        options_.sourceDir = dir_.Path(L"Payload");
+        options_.installDir = dir_.Path(L"Out\\Glintora 7");
+        options_.installType = InstallPortable;
+        options_.freshInstall = 1;
     }
-    void TearDown() override {
-        _wputenv(L"sfxname=");
-        g_options = saved_;
-    }
+    void TearDown() override { _wputenv(L"sfxname="); }
 
     TempDir dir_;
     const std::string payloadLog_ =
         "Make Dir: lang\r\nFile Copy: Glintr7.exe\r\nFile Copy: HomePage.url\r\nFile Copy: lang\\*.txt\r\n"
         "File Copy prt: StartGT7.exe\r\nFile Copy x64: x64\\ThumbDgl64.dll\r\nFile Del: old.dll | gone since 7.1";
-
-private:
-    SetupOptions saved_;
+    SetupOptions options_;
 };
 
 TEST_F(InstallSequence, APortableInstallationCopiesThePayloadAndItsLogAndNothingElse) {
     ASSERT_TRUE(dir_.WriteFile(L"Payload\\GltUnInst.log", payloadLog_));
-    EXPECT_EQ(RunInstallSequence(), 0);
+    EXPECT_EQ(RunInstallSequence(options_), 0);
     for (const wchar_t* f : {L"Glintr7.exe", L"HomePage.url", L"lang\\fr.txt", L"lang\\de.txt", L"x64\\ThumbDgl64.dll"})
         EXPECT_EQ(dir_.ReadFile(std::wstring(L"Out\\Glintora 7\\") + f), Narrow(f)) << Narrow(f);
     EXPECT_EQ(dir_.ReadFile(L"Out\\StartGT7.exe"), "StartGT7.exe");  // the starter goes above the folder
     // The payload log ends without a line end: the appended empty line ends it, and nothing else
     // (no program group, no shortcut) is recorded.
     EXPECT_EQ(dir_.ReadFile(L"Out\\Glintora 7\\GltUnInst.log"), payloadLog_ + "\r\n");
-    EXPECT_EQ(g_options.configCarried, 0);
+    EXPECT_EQ(options_.configCarried, 0);
 }
 
 TEST_F(InstallSequence, ConfigurationIsCarriedFromBesideTheArchiveOnlyWhenTheArchiveIsNamed) {
@@ -77,10 +71,10 @@ TEST_F(InstallSequence, ConfigurationIsCarriedFromBesideTheArchiveOnlyWhenTheArc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTree(dir_.Path(L"Out\\Glintora 7"));
-        g_options.configCarried = 0;
+        options_.configCarried = 0;
         _wputenv((L"sfxname=" + c.sfxname).c_str());
-        RunInstallSequence();
-        EXPECT_EQ(g_options.configCarried, c.configCarried);
+        RunInstallSequence(options_);
+        EXPECT_EQ(options_.configCarried, c.configCarried);
         EXPECT_EQ(dir_.Exists(L"Out\\Glintora 7\\Glintr7.ini"), c.iniThere);
         EXPECT_EQ(dir_.Exists(L"Out\\Glintora 7\\Glintr7.reg"), c.regThere);
         if (c.iniThere) {
@@ -103,8 +97,8 @@ TEST_F(InstallSequence, AnUpdateRemovesTheEarlierShortcutsGroupAndObsoleteFilesF
                                    "\r\nShell Link: " + Narrow(dir_.Path(L"Programs\\Old Group\\Glintora 7.lnk")) +
                                    "\r\n"));
     ASSERT_TRUE(dir_.WriteFile(L"Payload\\GltUnInst.log", payloadLog_));
-    g_options.freshInstall = 0;
-    RunInstallSequence();
+    options_.freshInstall = 0;
+    RunInstallSequence(options_);
     EXPECT_FALSE(dir_.Exists(L"Out\\Glintora 7\\old.dll"));
     EXPECT_FALSE(dir_.Exists(L"Programs\\Old Group"));
     EXPECT_TRUE(dir_.Exists(L"Programs\\keep.lnk"));

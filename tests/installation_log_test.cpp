@@ -1,6 +1,6 @@
 // The installation log: the bytes that AppendLogLine leaves on disk, and what LogReader and the
 // line helpers give every reader for hostile files written byte for byte.
-#include "uninstall/installation_log.h"
+#include "core/installation_log.h"
 
 #include "support/test_support.h"
 

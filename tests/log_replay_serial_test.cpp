@@ -1,9 +1,9 @@
 // What the log replay hands to the next restart, end to end: replay a log, read what is
 // scheduled, let a simulated restart of Windows carry it out, then look. Reads the machine's
 // pending operations and runs the restart, so it never runs beside another program of this kind.
-#include "uninstall/log_replay.h"
+#include "core/log_replay.h"
 
-#include "uninstall/installation_log.h"
+#include "core/installation_log.h"
 
 #include "support/file_tree.h"
 #include "support/restart_support.h"

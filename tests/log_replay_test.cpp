@@ -1,9 +1,9 @@
 // The log replay against real files: logs as exact bytes, and every entry of the test's folder
 // that went or stayed. What the replay hands to the restart is checked by
 // log_replay_serial_test.
-#include "uninstall/log_replay.h"
+#include "core/log_replay.h"
 
-#include "uninstall/installation_log.h"
+#include "core/installation_log.h"
 
 #include "support/file_tree.h"
 #include "support/test_support.h"

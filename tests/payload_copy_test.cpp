@@ -2,8 +2,8 @@
 // Windows, portable and ordinary installations; the library probe; copying by pattern.
 #include "install/payload_copy.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
+#include "core/process.h"
+#include "core/setup_options.h"
 #include "product/product_names.h"
 
 #include "support/payload_builder.h"
@@ -37,22 +37,19 @@ const std::vector<TreeEntry> kPayload = {
 };
 
 // A payload folder, and an installation folder "Programmes\Glintora 7" beside it, with the
-// options pointing at them. The options are put back at the end.
+// options pointing at them.
 class Bench {
 public:
     Bench(const std::vector<TreeEntry>& payload, const std::vector<std::string>& list, bool portable = false,
-          bool makeInstallDir = true)
-        : saved_(g_options) {
+          bool makeInstallDir = true) {
         payload_ = dir_.Path(L"payload");
         programs_ = dir_.Path(L"Programmes");
         built_ = BuildPayload(payload_, payload, list);
         if (makeInstallDir) built_ = built_ && LayOutTree(programs_, {{L"Glintora 7\\", ""}});
-        g_options.sourceDir = payload_;
-        g_options.installDir = programs_ + L"\\Glintora 7";
-        g_options.installType = portable ? InstallPortable : InstallAllUsers;
-        g_options.restartNeeded = 0;
+        options_.sourceDir = payload_;
+        options_.installDir = programs_ + L"\\Glintora 7";
+        options_.installType = portable ? InstallPortable : InstallAllUsers;
     }
-    ~Bench() { g_options = saved_; }
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
@@ -61,13 +58,14 @@ public:
     std::wstring Payload(const std::wstring& relative = L"") const {
         return relative.empty() ? payload_ : payload_ + L"\\" + relative;
     }
-    std::wstring InstallDir() const { return g_options.installDir; }
+    std::wstring InstallDir() const { return options_.installDir; }
+    SetupOptions& options() { return options_; }
     // Everything in the folder that holds the installation folder.
     Tree Programs() const { return ReadTree(programs_); }
     Tree PayloadTree() const { return ReadTree(payload_); }
 
 private:
-    SetupOptions saved_;
+    SetupOptions options_;
     TempDir dir_;
     std::wstring payload_, programs_;
     bool built_ = false;
@@ -170,10 +168,10 @@ TEST(PayloadCopy, EachLineCopiesWhatItNamesWhereItBelongs) {
         Bench bench(kPayload, row.lines, row.portable);
         ASSERT_TRUE(bench.built());
         const Tree payloadBefore = bench.PayloadTree();
-        CopyPayload(bench.List(), row.wow64);
+        CopyPayload(bench.options(), bench.List(), row.wow64);
         EXPECT_EQ(bench.Programs(), Installed(row.inside, row.beside));
         EXPECT_EQ(bench.PayloadTree(), payloadBefore);
-        EXPECT_EQ(g_options.restartNeeded, 0);
+        EXPECT_EQ(bench.options().restartNeeded, 0);
     }
 }
 
@@ -181,7 +179,7 @@ TEST(PayloadCopy, EachLineCopiesWhatItNamesWhereItBelongs) {
 TEST(PayloadCopy, ListAloneAsksWhichWindowsRuns) {
     Bench bench(kPayload, {"File Copy x64: x64\\ThumbDgl64.dll"});
     ASSERT_TRUE(bench.built());
-    CopyPayload(bench.List());
+    CopyPayload(bench.options(), bench.List());
     EXPECT_EQ(bench.Programs(), IsWow64() ? Installed({{L"x64\\", ""}, {L"x64\\ThumbDgl64.dll", "thumb64"}})
                                           : Installed({}));
 }
@@ -191,17 +189,17 @@ TEST(PayloadCopy, MissingFoldersAndListsCopyNothing) {
         SCOPED_TRACE("no list");
         Bench bench(kPayload, {"File Copy: Glintr7.exe"});
         ASSERT_TRUE(DeleteFileW(bench.List().c_str()));
-        CopyPayload(bench.List(), true);
+        CopyPayload(bench.options(), bench.List(), true);
         EXPECT_EQ(bench.Programs(), Installed({}));
     }
     {
         SCOPED_TRACE("no installation folder yet");
         Bench bench(kPayload, {"File Copy: readme.txt > liesmich.txt", "Make Dir: docs\\sub"}, false, false);
-        CopyPayload(bench.List(), true);
+        CopyPayload(bench.options(), bench.List(), true);
         EXPECT_EQ(bench.Programs(), Tree{});
         // The first file copied by a pattern makes the installation folder and those above it.
         Bench second(kPayload, {"File Copy: readme.txt > liesmich.txt", "File Copy: Glintr7.exe"}, false, false);
-        CopyPayload(second.List(), true);
+        CopyPayload(second.options(), second.List(), true);
         EXPECT_EQ(second.Programs(), Installed({{L"Glintr7.exe", "product"}}));
     }
     {
@@ -212,11 +210,11 @@ TEST(PayloadCopy, MissingFoldersAndListsCopyNothing) {
                     {"File Copy: GltEmptyInstallDir.txt", "Make Dir: GltEmptyInstallDir"});
         ASSERT_TRUE(bench.built());
         ASSERT_EQ(GetFileAttributesW(L"C:\\GltEmptyInstallDir.txt"), INVALID_FILE_ATTRIBUTES);
-        g_options.installDir.clear();
+        bench.options().installDir.clear();
         wchar_t saved[MAX_PATH] = {};
         GetCurrentDirectoryW(MAX_PATH, saved);
         ASSERT_TRUE(SetCurrentDirectoryW(bench.Payload().c_str()));
-        CopyPayload(bench.List(), true);
+        CopyPayload(bench.options(), bench.List(), true);
         SetCurrentDirectoryW(saved);
         EXPECT_EQ(bench.Programs(), Installed({}));
         EXPECT_EQ(GetFileAttributesW(L"C:\\GltEmptyInstallDir.txt"), INVALID_FILE_ATTRIBUTES);
@@ -255,7 +253,7 @@ TEST(PayloadCopy, FileThatCannotBeReadEndsItsPatternOnly) {
     EXPECT_EQ(bench.Programs(), copied);
 
     RemoveTree(bench.InstallDir() + L"\\docs");
-    CopyPayload(bench.List(), true);
+    CopyPayload(bench.options(), bench.List(), true);
     copied[L"Glintora 7\\Glintr7.exe"] = "product";
     EXPECT_EQ(bench.Programs(), copied);
     CloseHandle(lock);
@@ -288,7 +286,7 @@ TEST(PayloadCopy, MatchingFoldersAreSkipped) {
     EXPECT_EQ(CopyMatchingFiles(L"Plugins\\*.plg", bench.Payload(), bench.InstallDir()), 3);
     EXPECT_EQ(bench.Programs(), expected);
     RemoveTree(bench.InstallDir() + L"\\Plugins");
-    CopyPayload(bench.List(), true);  // "*" matches "." and ".." too
+    CopyPayload(bench.options(), bench.List(), true);  // "*" matches "." and ".." too
     EXPECT_EQ(bench.Programs(), expected);
     // A pattern that matches folders only makes nothing.
     RemoveTree(bench.InstallDir() + L"\\Plugins");
@@ -350,7 +348,7 @@ TEST(LibraryProbe, LibraryTheSystemLoadsIsNotCopied) {
         Bench bench(payload, list, portable);
         ASSERT_TRUE(bench.built());
         const Tree before = bench.PayloadTree();
-        CopyPayload(bench.List(), true);
+        CopyPayload(bench.options(), bench.List(), true);
         EXPECT_EQ(bench.Programs(), portable ? Installed(payload) : Installed({}));
         EXPECT_EQ(bench.PayloadTree(), before);
         EXPECT_TRUE(NoFileEndsWith(bench.PayloadTree(), L".toinst"));
@@ -377,7 +375,7 @@ TEST(LibraryProbe, LibraryOnlyThePayloadHoldsIsCopied) {
     if (found) FreeLibrary(found);
     ASSERT_EQ(GetModuleHandleW(L"GltProbe.dll"), nullptr);
 
-    CopyPayload(bench.List(), true);
+    CopyPayload(bench.options(), bench.List(), true);
     SetCurrentDirectoryW(saved);
 
     EXPECT_EQ(bench.Programs(), Installed({{L"GltProbe.dll", library}, {L"ThumbDglXP32.dll", library}}));

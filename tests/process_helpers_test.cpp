@@ -1,8 +1,10 @@
 // Starting programs, reading version resources, telling the Windows version, privileges of a
 // token, and the stop on a damaged payload - against real processes, files and message boxes.
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
-#include "app/system_entry_points.h"
+#include "app/install_driver.h"
+#include "core/process.h"
+#include "core/setup_options.h"
+#include "framework/message_box.h"
+#include "core/system_entry_points.h"
 #include "instances/instance_list.h"
 #include "product/product_names.h"
 #include "res/resource.h"
@@ -26,16 +28,12 @@ using glt::test::TempDir;
 using glt::test::TestkitExe;
 using glt::test::TestRegKey;
 
-// Restores the process-wide records that a test changes.
+// Restores the process-wide entry points that a test changes.
 class HelpersTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        g_options = savedOptions_;
-        g_entryPoints = savedEntryPoints_;
-    }
+    void TearDown() override { g_entryPoints = savedEntryPoints_; }
 
 private:
-    SetupOptions savedOptions_ = g_options;
     SystemEntryPoints savedEntryPoints_ = g_entryPoints;
 };
 
@@ -167,27 +165,25 @@ TEST_F(RunProgramTest, MissingProgramOrFolderGivesZeroAtOnce) {
     EXPECT_FALSE(dir.Exists(L"record.txt"));
 }
 
-TEST_F(RunProgramTest, WorkingFolderIsTheGivenOneElseTheInstallationFolder) {
+// The callers name the installation folder themselves (the scenarios check the product's
+// working folder); without one the program inherits the setup's current folder.
+TEST_F(RunProgramTest, WorkingFolderIsTheGivenOneElseTheCurrentOne) {
     TempDir dir;
     ASSERT_TRUE(CreateDirectoryW(dir.Path(L"given").c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW(dir.Path(L"Glintora 7").c_str(), nullptr));
     wchar_t current[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, current);
     const struct {
         const char* name;
-        std::wstring installDir;
         std::wstring folder;
         std::wstring expected;
     } cases[] = {
-        {"given folder", dir.Path(L"Glintora 7"), dir.Path(L"given"), dir.Path(L"given")},
-        {"none: the installation folder", dir.Path(L"Glintora 7"), L"", dir.Path(L"Glintora 7")},
-        {"none and no installation folder: the setup's own", L"", L"", current},
+        {"given folder", dir.Path(L"given"), dir.Path(L"given")},
+        {"none: the setup's current folder", L"", current},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring name = L"record" + std::to_wstring(++n) + L".txt";
-        g_options.installDir = c.installDir;
         EXPECT_NE(RunProgram(Quote(Recorder()) + L" " + Quote(dir.Path(name)), c.folder, 30000), 0);
         const Record record = ReadRecord(dir, name);
         ASSERT_TRUE(record.exists);
@@ -247,10 +243,7 @@ TEST_F(ReadProductVersionTest, TakesTheFixedFileVersionOrZeros) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // What an earlier read left must not survive.
-        g_options.productVersion = {9, 9, 9, 9};
-        ReadProductVersion(c.path);
-        const ProductVersion& v = g_options.productVersion;
+        const ProductVersion v = ReadProductVersion(c.path);
         EXPECT_EQ(v.major, c.major);
         EXPECT_EQ(v.minor, c.minor);
         EXPECT_EQ(v.build, c.build);
@@ -272,9 +265,10 @@ TEST_F(WindowsVersionTest, Windows8OrLaterFromTheRecordedVersion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
-        g_options.osVersion.dwMajorVersion = c.major;
-        g_options.osVersion.dwMinorVersion = c.minor;
-        EXPECT_EQ(IsWindows8OrLater(), c.expected);
+        OSVERSIONINFOW os = {};
+        os.dwMajorVersion = c.major;
+        os.dwMinorVersion = c.minor;
+        EXPECT_EQ(IsWindows8OrLater(os), c.expected);
     }
 }
 

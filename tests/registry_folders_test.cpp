@@ -1,8 +1,8 @@
 // Registry values, the shell's special folders with their fallback, and path helpers, against
 // the real (Wine) registry under a private key of the test.
-#include "support/known_folders.h"
-#include "support/paths.h"
-#include "support/registry.h"
+#include "core/known_folders.h"
+#include "core/paths.h"
+#include "core/registry.h"
 
 #include "support/test_support.h"
 

@@ -1,9 +1,9 @@
 // What is handed to the next restart, end to end: schedule, let a simulated restart of Windows
 // carry it out, then look. Reads and runs the machine's pending operations and "WININIT.INI",
 // so it never runs beside another program of this kind.
-#include "uninstall/deferred_operations.h"
+#include "core/deferred_operations.h"
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 
 #include "support/restart_support.h"
 #include "support/test_support.h"
@@ -40,7 +40,6 @@ protected:
         hadWininit_ = ReadWininitBytes(savedWininit_);
         DeleteFileW(WininitPath().c_str());
         ASSERT_FALSE(WininitExists());
-        g_options.restartNeeded = 0;
     }
     void TearDown() override {
         if (hadWininit_)
@@ -81,9 +80,8 @@ TEST_F(RestartTest, ScheduledDeletionsAndRenamesTakeEffect) {
 
     DeleteAtRestart(dir_.Path(L"delete.me"));
     DeleteAtRestart(dir_.Path(L"empty"));
-    RenameAtRestart(dir_.Path(L"old.name"), dir_.Path(L"new.name"));
+    EXPECT_TRUE(RenameAtRestart(dir_.Path(L"old.name"), dir_.Path(L"new.name")));
     DeleteAtRestart(dir_.Path(L"full"));
-    EXPECT_EQ(g_options.restartNeeded, 1);
 
     // Registered with the system, in order; nothing went to the fallback; nothing moved yet.
     EXPECT_EQ(PendingOperationsIn(dir_.path()),
@@ -113,8 +111,7 @@ TEST_F(RestartTest, DeletionBeforeRenameMakesRoomForIt) {
         ASSERT_TRUE(dir.WriteFile(L"Glintr7.exe", "old"));
         ASSERT_TRUE(dir.WriteFile(L"Glintr7.exe.new", "new"));
         if (deleteFirst) DeleteAtRestart(dir.Path(L"Glintr7.exe"));
-        RenameAtRestart(dir.Path(L"Glintr7.exe.new"), dir.Path(L"Glintr7.exe"));
-        EXPECT_EQ(g_options.restartNeeded, 1);
+        EXPECT_TRUE(RenameAtRestart(dir.Path(L"Glintr7.exe.new"), dir.Path(L"Glintr7.exe")));
         ASSERT_TRUE(RunRestart());
         EXPECT_EQ(dir.ReadFile(L"Glintr7.exe"), deleteFirst ? "new" : "old");
         EXPECT_EQ(dir.Exists(L"Glintr7.exe.new"), !deleteFirst);
@@ -123,8 +120,7 @@ TEST_F(RestartTest, DeletionBeforeRenameMakesRoomForIt) {
 
 TEST_F(RestartTest, ARenameToNothingIsNeverADeletion) {
     ASSERT_TRUE(dir_.WriteFile(L"file", "x"));
-    RenameAtRestart(dir_.Path(L"file"), L"");
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_FALSE(RenameAtRestart(dir_.Path(L"file"), L""));
     EXPECT_TRUE(PendingOperationsIn(dir_.path()).empty());
     EXPECT_FALSE(WininitExists());
 }
@@ -446,15 +442,16 @@ TEST_F(RestartTest, WhatTheSystemRefusesGoesToWininit) {
     ASSERT_TRUE(dir_.WriteFile(L"Glintr7.exe", "old"));
     ASSERT_TRUE(dir_.WriteFile(L"Glintr7.exe.new", "new"));
     bool damaged = false;
+    bool renamed = false;
     {
         DamagedPendingList list;
         damaged = list.damaged();
         DeleteAtRestart(dir_.Path(L"delete.me"));
         DeleteAtRestart(dir_.Path(L"Glintr7.exe"));
-        RenameAtRestart(dir_.Path(L"Glintr7.exe.new"), dir_.Path(L"Glintr7.exe"));
+        renamed = RenameAtRestart(dir_.Path(L"Glintr7.exe.new"), dir_.Path(L"Glintr7.exe"));
     }
     ASSERT_TRUE(damaged);
-    EXPECT_EQ(g_options.restartNeeded, 1);
+    EXPECT_TRUE(renamed);
     EXPECT_TRUE(PendingOperationsIn(dir_.path()).empty());
     EXPECT_EQ(ReadWininitLines(), (std::vector<std::wstring>{L"[rename]", L"NUL=" + dir_.Path(L"delete.me"),
                                                              L"NUL=" + dir_.Path(L"Glintr7.exe"),
@@ -468,14 +465,12 @@ TEST_F(RestartTest, WhatTheSystemRefusesGoesToWininit) {
 }
 
 // A path longer than the system takes, and too long for the block: refused by both, so nothing
-// at all is scheduled, and the rename's failure clears the restart flag that an earlier one set.
+// at all is scheduled, and the rename says so (its caller's restart flag takes that answer).
 TEST_F(RestartTest, WhatBothRefuseLeavesNoTrace) {
     const std::wstring impossible = dir_.Path(std::wstring(40000, L'y'));
     DeleteAtRestart(impossible);
-    RenameAtRestart(dir_.Path(L"a.new"), dir_.Path(L"a"));
-    EXPECT_EQ(g_options.restartNeeded, 1);
-    RenameAtRestart(dir_.Path(L"b.new"), impossible);
-    EXPECT_EQ(g_options.restartNeeded, 0);
+    EXPECT_TRUE(RenameAtRestart(dir_.Path(L"a.new"), dir_.Path(L"a")));
+    EXPECT_FALSE(RenameAtRestart(dir_.Path(L"b.new"), impossible));
     EXPECT_EQ(PendingOperationsIn(dir_.path()), (std::vector<PendingOperation>{{dir_.Path(L"a.new"), dir_.Path(L"a")}}));
     EXPECT_FALSE(WininitExists());
 }

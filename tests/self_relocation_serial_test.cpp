@@ -6,9 +6,11 @@
 // restart. Serial: the product's keys of the machine are touched (saved and put back).
 #include "uninstall/self_relocation.h"
 
-#include "app/setup_options.h"
+#include "app/process_objects.h"
+#include "app/startup.h"
+#include "core/setup_options.h"
 #include "install/system_registration.h"
-#include "uninstall/installation_log.h"
+#include "core/installation_log.h"
 
 #include "support/file_tree.h"
 #include "support/registry_tree.h"
@@ -81,10 +83,9 @@ TEST(RelocationChild, RelocatesOrFinishes) {
         std::vector<const wchar_t*> argv;
         for (const auto& a : arguments) argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        FinishUninstall(static_cast<int>(arguments.size()), argv.data());
+        std::exit(FinishUninstall(g_options, static_cast<int>(arguments.size()), argv.data()));
     }
-    g_options.uiMode = std::stoi(Variable(kModeVariable));
-    RelocateUninstaller();
+    RelocateUninstaller(g_instanceManager, static_cast<UiMode>(std::stoi(Variable(kModeVariable))));
     Report(L"returned", std::to_wstring(GetCurrentProcessId()));
 }
 
@@ -172,10 +173,11 @@ struct Installation {
                              "File Copy x64: x64\\ThumbDgl64.dll\r\n");
     }
     void Register() const {
-        g_options.installDir = folder;
-        g_options.installType = InstallAllUsers;
-        g_options.productVersion = {7, 1, 2, 3};
-        WriteRegistrationValues();
+        SetupOptions options;
+        options.installDir = folder;
+        options.installType = InstallAllUsers;
+        options.productVersion = {7, 1, 2, 3};
+        WriteRegistrationValues(options);
     }
     std::wstring Path(const std::wstring& relative) const { return folder + L"\\" + relative; }
 
@@ -190,7 +192,6 @@ protected:
             ASSERT_TRUE(keys_.back()->Clear());
         }
     }
-    void TearDown() override { g_options = options_; }
 
     // Waits for the process to end; its exit code, or STILL_ACTIVE when it did not end.
     static DWORD WaitForProcess(DWORD pid, DWORD timeoutMs) {
@@ -202,7 +203,6 @@ protected:
         return code;
     }
 
-    SetupOptions options_ = g_options;
     std::vector<std::unique_ptr<SavedRegTree>> keys_;
 };
 
@@ -215,7 +215,7 @@ TEST(RelocationCommandLine, QuotesWhatHoldsABlankAndPassesQuietModes) {
     const struct {
         const char* name;
         std::wstring copy, uninstaller;
-        int uiMode;
+        UiMode uiMode;
         std::wstring line;
     } cases[] = {
         {"interactive: no -s", copy, uninstaller, UiInteractive,
@@ -305,9 +305,7 @@ TEST_F(Relocation, TheCopyIsMadeInTheTemporaryFolderUnderAUniqueName) {
     const std::wstring temp = dir.Path(L"temp files");
     ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
     ScopedVariable tmp(L"TMP", temp);
-    g_options.uiMode = UiSilent;
-
-    const RelocationCommand command = PrepareRelocation();
+    const RelocationCommand command = PrepareRelocation(UiSilent);
     ASSERT_FALSE(command.Refused());
     EXPECT_TRUE(SameText(command.program.substr(0, temp.size() + 1), temp + L"\\")) << Narrow(command.program);
     EXPECT_TRUE(IsTemporaryCopyName(command.program)) << Narrow(command.program);
@@ -329,8 +327,7 @@ TEST_F(Relocation, ATemporaryFolderTooLongForAQuotedCopyLeavesNothing) {
     ASSERT_EQ(temp.size(), 250u);
     ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
     ScopedVariable tmp(L"TMP", temp);
-    g_options.uiMode = UiInteractive;
-    EXPECT_TRUE(PrepareRelocation().Refused());
+    EXPECT_TRUE(PrepareRelocation(UiInteractive).Refused());
     EXPECT_TRUE(ListTree(temp).empty());
 }
 

@@ -3,9 +3,9 @@
 // the product's fixed name. Everything made is removed again.
 #include "install/shortcuts.h"
 
-#include "app/setup_options.h"
-#include "support/known_folders.h"
-#include "uninstall/installation_log.h"
+#include "core/setup_options.h"
+#include "core/known_folders.h"
+#include "core/installation_log.h"
 
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -43,21 +43,10 @@ private:
     std::vector<std::wstring> folders_;
 };
 
-class SavedOptions {
-public:
-    SavedOptions() : saved_(g_options) {}
-    ~SavedOptions() { g_options = saved_; }
-    SavedOptions(const SavedOptions&) = delete;
-    SavedOptions& operator=(const SavedOptions&) = delete;
-
-private:
-    SetupOptions saved_;
-};
-
 TEST(ShortcutsInTheShellFolders, GoWhereTheShellKeepsEachInstallationType) {
     struct Case {
         const char* what;
-        int installType;
+        InstallType installType;
         int programs;
         int desktop;
         int startup;
@@ -70,7 +59,6 @@ TEST(ShortcutsInTheShellFolders, GoWhereTheShellKeepsEachInstallationType) {
     ASSERT_GE(pictures.size(), 4u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SavedOptions saved;
         TempDir install;
         const std::wstring programs = GetKnownFolder(c.programs);
         const std::wstring desktop = GetKnownFolder(c.desktop);
@@ -85,16 +73,17 @@ TEST(ShortcutsInTheShellFolders, GoWhereTheShellKeepsEachInstallationType) {
         for (const auto& link : links) ASSERT_FALSE(Exists(link)) << "already there: " << Narrow(link);
         MadeByTheTest made(links, {group, programs + L"\\" + outer});
 
-        g_options.installDir = install.path();
-        g_options.installType = c.installType;
-        g_options.desktopIcon = 1;
-        g_options.autoStart = 1;
-        g_options.uiMode = UiSilent;
-        g_options.groupName = outer + L"/Glintora 7";
+        SetupOptions options;
+        options.installDir = install.path();
+        options.installType = c.installType;
+        options.desktopIcon = 1;
+        options.autoStart = 1;
+        options.uiMode = UiSilent;
+        options.groupName = outer + L"/Glintora 7";
 
-        CreateProgramGroupAndShortcuts();
+        const ProgramGroup groupMade = CreateProgramGroupAndShortcuts(options);
 
-        EXPECT_EQ(g_options.installType, c.installType);
+        EXPECT_EQ(groupMade.installType, c.installType);
         EXPECT_EQ(ReadLogLines(install.Path(L"GltUnInst.log")),
                   (std::vector<std::wstring>{kMadeDir + group, kShellLink + links[0], kShellLink + links[1],
                                              kShellLink + links[2], kShellLink + links[3]}));

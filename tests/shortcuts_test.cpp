@@ -3,8 +3,8 @@
 // start menu, desktop and start-up folders are in shortcuts_serial_test.
 #include "install/shortcuts.h"
 
-#include "app/setup_options.h"
-#include "uninstall/installation_log.h"
+#include "core/setup_options.h"
+#include "core/installation_log.h"
 
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -44,13 +44,12 @@ std::wstring PathOfLength(const std::wstring& folder, size_t length, const std::
     return path + extension;
 }
 
-// The options as a test left them are put back; every box is recorded and answered with OK.
-class OptionsAndBoxes {
+// Every box is recorded and answered with OK.
+class AnsweredBoxes {
 public:
-    OptionsAndBoxes() : saved_(g_options) {}
-    ~OptionsAndBoxes() { g_options = saved_; }
-    OptionsAndBoxes(const OptionsAndBoxes&) = delete;
-    OptionsAndBoxes& operator=(const OptionsAndBoxes&) = delete;
+    AnsweredBoxes() = default;
+    AnsweredBoxes(const AnsweredBoxes&) = delete;
+    AnsweredBoxes& operator=(const AnsweredBoxes&) = delete;
 
     std::vector<std::wstring> BoxTexts() const {
         std::vector<std::wstring> texts;
@@ -60,7 +59,6 @@ public:
     std::vector<RecordedBox> Boxes() const { return boxes_.Boxes(); }
 
 private:
-    SetupOptions saved_;
     MessageBoxAnswerer boxes_{GetCurrentProcessId(), std::vector<int>(50, IDOK)};
 };
 
@@ -75,13 +73,11 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(links_.c_str(), nullptr));
         ASSERT_TRUE(dir_.WriteFile(L"install\\Glintr7.exe", "MZ"));
         ASSERT_TRUE(dir_.WriteFile(L"install\\Glintr7Man.chm", "ITSF"));
-        g_options.installDir = install_;
-        g_options.uiMode = UiSilent;
     }
 
     std::vector<std::wstring> Log() const { return ReadLogLines(install_ + L"\\GltUnInst.log"); }
 
-    OptionsAndBoxes state_;
+    AnsweredBoxes state_;
     TempDir dir_;
     std::wstring install_, links_;
 };
@@ -112,7 +108,7 @@ TEST_F(CreateShortcutTest, WritesTheLinkAsAskedAndLogsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::wstring link = links_ + L"\\link" + std::to_wstring(++n) + L".lnk";
-        EXPECT_EQ(CreateShortcut(c.target, link, c.description, c.showCommand, c.arguments, c.workingFolder), S_OK);
+        EXPECT_EQ(CreateShortcut(c.target, link, c.description, c.showCommand, c.arguments, c.workingFolder, install_), S_OK);
         expectedLog.push_back(kShellLink + link);
 
         const auto read = ReadShellLink(link);
@@ -129,8 +125,8 @@ TEST_F(CreateShortcutTest, WritesTheLinkAsAskedAndLogsIt) {
 
 TEST_F(CreateShortcutTest, ReplacesAnEarlierLinkOfTheSameName) {
     const std::wstring link = links_ + L"\\Glintora 7.lnk";
-    ASSERT_EQ(CreateShortcut(install_ + L"\\Glintr7Man.chm", link, L"old", SW_SHOWNORMAL, nullptr, nullptr), S_OK);
-    ASSERT_EQ(CreateShortcut(install_ + L"\\Glintr7.exe", link, L"", SW_SHOWNORMAL, nullptr, nullptr), S_OK);
+    ASSERT_EQ(CreateShortcut(install_ + L"\\Glintr7Man.chm", link, L"old", SW_SHOWNORMAL, nullptr, nullptr, install_), S_OK);
+    ASSERT_EQ(CreateShortcut(install_ + L"\\Glintr7.exe", link, L"", SW_SHOWNORMAL, nullptr, nullptr, install_), S_OK);
     const auto read = ReadShellLink(link);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(Narrow(read->target), Narrow(install_ + L"\\Glintr7.exe"));
@@ -167,7 +163,7 @@ TEST_F(CreateShortcutTest, RefusesPathsLongerThanItsBuffersWithoutAnyTrace) {
         CreateDirectoryW(folder.c_str(), nullptr);
         ASSERT_TRUE(Exists(folder));
 
-        const HRESULT hr = CreateShortcut(target, link, L"", SW_SHOWNORMAL, nullptr, nullptr);
+        const HRESULT hr = CreateShortcut(target, link, L"", SW_SHOWNORMAL, nullptr, nullptr, install_);
         if (c.accepted) {
             EXPECT_EQ(hr, S_OK);
             EXPECT_TRUE(Exists(link));
@@ -191,7 +187,7 @@ TEST_F(CreateShortcutTest, ALinkThatCannotBeSavedIsNotLogged) {
     };
     for (const std::wstring& link : linkPaths) {
         SCOPED_TRACE(Narrow(link));
-        EXPECT_TRUE(FAILED(CreateShortcut(exe, link, L"", SW_SHOWNORMAL, nullptr, nullptr)));
+        EXPECT_TRUE(FAILED(CreateShortcut(exe, link, L"", SW_SHOWNORMAL, nullptr, nullptr, install_)));
         if (!link.empty()) {
             EXPECT_FALSE(Exists(link));
         }
@@ -220,11 +216,10 @@ TEST_F(CreateShortcutTest, AFailingSetPathIsShownInEveryModeAndTheLinkStillMade)
     std::vector<std::wstring> expectedLog;
     for (int mode : modes) {
         SCOPED_TRACE(mode);
-        g_options.uiMode = mode;
         const size_t before = state_.Boxes().size();
         const std::wstring link = links_ + L"\\mode" + std::to_wstring(mode) + L".lnk";
         // Quoted, so that the quotes are gone before the shell sees the blanks.
-        EXPECT_EQ(CreateShortcut(L"\"" + blanks + L"\"", link, L"kept", SW_SHOWMAXIMIZED, L"-a", install_.c_str()),
+        EXPECT_EQ(CreateShortcut(L"\"" + blanks + L"\"", link, L"kept", SW_SHOWMAXIMIZED, L"-a", install_.c_str(), install_),
                   S_OK);
         const auto boxes = state_.Boxes();
         ASSERT_EQ(boxes.size(), before + 1);
@@ -250,8 +245,7 @@ TEST_F(CreateShortcutTest, AFailingSetPathIsShownInEveryModeAndTheLinkStillMade)
 TEST_F(CreateShortcutTest, InitialisesComOnceAndLeavesItInitialised) {
     const std::wstring exe = install_ + L"\\Glintr7.exe";
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(CreateShortcut(exe, links_ + L"\\c" + std::to_wstring(i) + L".lnk", L"", SW_SHOWNORMAL, nullptr,
-                                 nullptr),
+        ASSERT_EQ(CreateShortcut(exe, links_ + L"\\c" + std::to_wstring(i) + L".lnk", L"", SW_SHOWNORMAL, nullptr, nullptr, install_),
                   S_OK);
     // Still in the single-threaded apartment of the first call...
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
@@ -262,7 +256,7 @@ TEST_F(CreateShortcutTest, InitialisesComOnceAndLeavesItInitialised) {
     if (SUCCEEDED(afterOneRelease)) CoUninitialize();
     // Whatever happened, the thread gets its apartment back for the shortcuts made after this.
     while (CoInitialize(nullptr) == RPC_E_CHANGED_MODE) CoUninitialize();
-    EXPECT_EQ(CreateShortcut(exe, links_ + L"\\after.lnk", L"", SW_SHOWNORMAL, nullptr, nullptr), S_OK);
+    EXPECT_EQ(CreateShortcut(exe, links_ + L"\\after.lnk", L"", SW_SHOWNORMAL, nullptr, nullptr, install_), S_OK);
 }
 
 TEST(NormaliseGroupName, TurnsSlashesAndTrimsBothEnds) {
@@ -298,10 +292,13 @@ public:
         };
         for (const auto& [csidl, relative] : standIns) folders_[csidl] = MakeFolders(relative);
         install_ = MakeFolders(L"Program Files\\Glintora 7");
-        g_options.installDir = install_;
-        g_options.groupName = L"Glintora 7";
-        g_options.uiMode = UiSilent;
+        options.installDir = install_;
+        options.groupName = L"Glintora 7";
+        options.uiMode = UiSilent;
     }
+
+    // The options of this installation.
+    SetupOptions options;
 
     // The folder the lookup gives for csidl from now on.
     void SetFolder(int csidl, const std::wstring& folder) { folders_[csidl] = folder; }
@@ -405,14 +402,14 @@ TEST(ProgramGroup, MakesTheShortcutsOfTheInstallationInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OptionsAndBoxes state;
+        AnsweredBoxes state;
         Stage stage;
-        g_options.installType = c.installType;
-        g_options.desktopIcon = c.desktopIcon;
-        g_options.autoStart = c.autoStart;
+        stage.options.installType = static_cast<InstallType>(c.installType);
+        stage.options.desktopIcon = c.desktopIcon;
+        stage.options.autoStart = c.autoStart;
         const bool all = c.installType == InstallAllUsers;
 
-        CreateProgramGroupAndShortcuts(stage.Lookup());
+        const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
         const std::wstring group = stage.Folder(all ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS) + L"\\Glintora 7";
         std::vector<std::wstring> links = {group + L"\\Glintora 7.lnk", group + L"\\Aide d'Glintora 7.lnk"};
@@ -428,7 +425,7 @@ TEST(ProgramGroup, MakesTheShortcutsOfTheInstallationInTheirOrder) {
         ExpectHelpLink(stage, links[1]);
         for (size_t i = 0; i < links.size(); ++i)
             if (i != 1) ExpectProductLink(stage, links[i]);
-        EXPECT_EQ(g_options.installType, c.installType);
+        EXPECT_EQ(made.installType, c.installType);
         EXPECT_TRUE(state.BoxTexts().empty());
     }
 }
@@ -449,18 +446,18 @@ TEST(ProgramGroup, WithoutAUsableCommonProgramsFolderInstallsForTheCurrentUser) 
     ASSERT_EQ(GetDriveTypeW(L"Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR)) << "the test needs Q: to be no drive";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OptionsAndBoxes state;
+        AnsweredBoxes state;
         Stage stage;
-        g_options.installType = InstallAllUsers;
-        g_options.desktopIcon = 1;
-        g_options.autoStart = 1;
+        stage.options.installType = InstallAllUsers;
+        stage.options.desktopIcon = 1;
+        stage.options.autoStart = 1;
         stage.SetFolder(CSIDL_COMMON_PROGRAMS, c.commonPrograms);
-        g_options.groupName = UniqueGroupName();
+        stage.options.groupName = UniqueGroupName();
 
-        CreateProgramGroupAndShortcuts(stage.Lookup());
+        const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
         if (c.fallsBack) {
-            EXPECT_EQ(g_options.installType, InstallCurrentUser);
+            EXPECT_EQ(made.installType, InstallCurrentUser);
             const std::wstring group = stage.Folder(CSIDL_PROGRAMS) + L"\\" + UniqueGroupName();
             const std::vector<std::wstring> links = {
                 group + L"\\Glintora 7.lnk", group + L"\\Aide d'Glintora 7.lnk",
@@ -472,7 +469,7 @@ TEST(ProgramGroup, WithoutAUsableCommonProgramsFolderInstallsForTheCurrentUser) 
             for (int common : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_STARTUP})
                 EXPECT_EQ(std::count(stage.Asked().begin(), stage.Asked().end(), common), 0);
         } else {
-            EXPECT_EQ(g_options.installType, InstallAllUsers);
+            EXPECT_EQ(made.installType, InstallAllUsers);
             const std::vector<std::wstring> links = {stage.Folder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk",
                                                      stage.Folder(CSIDL_COMMON_STARTUP) + L"\\Glintora 7.lnk"};
             std::vector<std::wstring> expectedLog = {kMadeDir + c.commonPrograms + L"\\" + UniqueGroupName()};
@@ -499,16 +496,16 @@ TEST(ProgramGroup, MakesEveryLevelOfTheNormalisedGroupName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
-        OptionsAndBoxes state;
+        AnsweredBoxes state;
         Stage stage;
-        g_options.installType = InstallCurrentUser;
-        g_options.desktopIcon = 0;
-        g_options.autoStart = 0;
-        g_options.groupName = c.name;
+        stage.options.installType = InstallCurrentUser;
+        stage.options.desktopIcon = 0;
+        stage.options.autoStart = 0;
+        stage.options.groupName = c.name;
 
-        CreateProgramGroupAndShortcuts(stage.Lookup());
+        const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
-        EXPECT_EQ(g_options.groupName, c.group);
+        EXPECT_EQ(made.groupName, c.group);
         const std::wstring programs = stage.Folder(CSIDL_PROGRAMS);
         for (const auto& level : c.levels) {
             EXPECT_TRUE(IsFolder(programs + L"\\" + level)) << Narrow(level);
@@ -521,16 +518,16 @@ TEST(ProgramGroup, MakesEveryLevelOfTheNormalisedGroupName) {
 }
 
 TEST(ProgramGroup, AnEmptyGroupNamePutsTheShortcutsIntoTheProgramsFolder) {
-    OptionsAndBoxes state;
+    AnsweredBoxes state;
     Stage stage;
-    g_options.installType = InstallAllUsers;
-    g_options.desktopIcon = 0;
-    g_options.autoStart = 0;
-    g_options.groupName = L" \\ ";
+    stage.options.installType = InstallAllUsers;
+    stage.options.desktopIcon = 0;
+    stage.options.autoStart = 0;
+    stage.options.groupName = L" \\ ";
 
-    CreateProgramGroupAndShortcuts(stage.Lookup());
+    const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
-    EXPECT_EQ(g_options.groupName, L"");
+    EXPECT_EQ(made.groupName, L"");
     const std::wstring programs = stage.Folder(CSIDL_COMMON_PROGRAMS);
     const std::vector<std::wstring> links = {programs + L"\\Glintora 7.lnk", programs + L"\\Aide d'Glintora 7.lnk"};
     EXPECT_EQ(stage.Log(),
@@ -549,22 +546,22 @@ TEST(ProgramGroup, GroupShortcutsThatCannotBeMadeLeaveTheMadeDirLineAndTheRestGo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OptionsAndBoxes state;
+        AnsweredBoxes state;
         Stage stage;
-        g_options.installType = InstallCurrentUser;
-        g_options.desktopIcon = 1;
-        g_options.autoStart = 0;
+        stage.options.installType = InstallCurrentUser;
+        stage.options.desktopIcon = 1;
+        stage.options.autoStart = 0;
         const std::wstring programs = stage.Folder(CSIDL_PROGRAMS);
         // 245 characters: a folder that can be made, but "\\Glintora 7.lnk" takes it to 260.
-        g_options.groupName = c.fileInTheWay ? L"Glintora 7" : std::wstring(245 - programs.size() - 1, L'g');
-        const std::wstring group = programs + L"\\" + g_options.groupName;
+        stage.options.groupName = c.fileInTheWay ? L"Glintora 7" : std::wstring(245 - programs.size() - 1, L'g');
+        const std::wstring group = programs + L"\\" + stage.options.groupName;
         if (c.fileInTheWay) {
             FILE* file = _wfopen(group.c_str(), L"wb");
             ASSERT_NE(file, nullptr);
             fclose(file);
         }
 
-        CreateProgramGroupAndShortcuts(stage.Lookup());
+        const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
         EXPECT_EQ(IsFolder(group), !c.fileInTheWay);
         const std::wstring desktop = stage.Folder(CSIDL_DESKTOP) + L"\\Glintora 7.lnk";
@@ -591,18 +588,18 @@ TEST(ProgramGroup, AFolderTheShellCannotNameIsNotUsed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OptionsAndBoxes state;
+        AnsweredBoxes state;
         Stage stage;
-        g_options.installType = c.installType;
-        g_options.desktopIcon = 1;
-        g_options.autoStart = 1;
-        g_options.groupName = groupName;
+        stage.options.installType = static_cast<InstallType>(c.installType);
+        stage.options.desktopIcon = 1;
+        stage.options.autoStart = 1;
+        stage.options.groupName = groupName;
         stage.SetFolder(c.emptyFolder, L"");
         if (c.emptyFolder == CSIDL_PROGRAMS) stage.SetFolder(CSIDL_COMMON_PROGRAMS, L"");
 
-        CreateProgramGroupAndShortcuts(stage.Lookup());
+        const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
-        const bool all = g_options.installType == InstallAllUsers;
+        const bool all = made.installType == InstallAllUsers;
         std::vector<std::wstring> links;
         std::vector<std::wstring> expectedLog;
         if (c.groupMade) {
@@ -621,39 +618,38 @@ TEST(ProgramGroup, AFolderTheShellCannotNameIsNotUsed) {
 }
 
 TEST(ProgramGroup, APortableInstallationGetsNoShortcutAndNoGroup) {
-    OptionsAndBoxes state;
+    AnsweredBoxes state;
     Stage stage;
-    g_options.installType = InstallPortable;
-    g_options.desktopIcon = 1;
-    g_options.autoStart = 1;
-    g_options.groupName = L" /Outils/Glintora 7";
+    stage.options.installType = InstallPortable;
+    stage.options.desktopIcon = 1;
+    stage.options.autoStart = 1;
+    stage.options.groupName = L" /Outils/Glintora 7";
 
-    CreateProgramGroupAndShortcuts(stage.Lookup());
+    const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
     EXPECT_TRUE(stage.Asked().empty());
     EXPECT_TRUE(stage.Links().empty());
     EXPECT_FALSE(Exists(stage.install() + L"\\GltUnInst.log"));
     EXPECT_FALSE(Exists(stage.Folder(CSIDL_PROGRAMS) + L"\\Outils"));
-    EXPECT_EQ(g_options.installType, InstallPortable);
+    EXPECT_EQ(made.installType, InstallPortable);
 }
 
 TEST(ProgramGroup, AnExistingGroupIsUsedAndLoggedAsMade) {
-    OptionsAndBoxes state;
+    AnsweredBoxes state;
     Stage stage;
-    g_options.installType = InstallCurrentUser;
-    g_options.desktopIcon = 0;
-    g_options.autoStart = 0;
+    stage.options.installType = InstallCurrentUser;
+    stage.options.desktopIcon = 0;
+    stage.options.autoStart = 0;
     const std::wstring group = stage.Folder(CSIDL_PROGRAMS) + L"\\Glintora 7";
     ASSERT_TRUE(CreateDirectoryW(group.c_str(), nullptr));
     // An earlier shortcut of the same name is replaced, a foreign one left alone.
-    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Glintora 7.lnk", L"old", 3, nullptr,
-                             nullptr),
+    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Glintora 7.lnk", L"old", 3, nullptr, nullptr, stage.install()),
               S_OK);
-    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Autre.lnk", L"", 1, nullptr, nullptr),
+    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Autre.lnk", L"", 1, nullptr, nullptr, stage.install()),
               S_OK);
     DeleteFileW((stage.install() + L"\\GltUnInst.log").c_str());
 
-    CreateProgramGroupAndShortcuts(stage.Lookup());
+    const ProgramGroup made = CreateProgramGroupAndShortcuts(stage.options, stage.Lookup());
 
     const std::vector<std::wstring> links = {group + L"\\Glintora 7.lnk", group + L"\\Aide d'Glintora 7.lnk"};
     EXPECT_EQ(stage.Log(), (std::vector<std::wstring>{kMadeDir + group, kShellLink + links[0], kShellLink + links[1]}));

@@ -1,5 +1,5 @@
 // The decisions of start-up and the installer's option reader, from argument vectors.
-#include "app/setup_options.h"
+#include "app/option_reader.h"
 #include "app/startup.h"
 
 #include "support/test_support.h"
@@ -81,7 +81,7 @@ TEST(Startup, CommandLineAndFileNameDecideRoleAndMode) {
         for (auto& s : all) line += s + L" ";
         SCOPED_TRACE(Narrow(line));
         bool silent = true;
-        int scanned = ScanUiMode(a.argc(), a.argv(), silent);
+        const UiMode scanned = ScanUiMode(a.argc(), a.argv(), silent);
         SetupRole role = DecideRole(a.argc(), a.argv(), c.module);
         EXPECT_STREQ(RoleName(role), RoleName(c.role));
         EXPECT_EQ(SettleUiMode(role, scanned, silent), c.uiMode);
@@ -141,7 +141,7 @@ TEST(OptionReader, ArgumentVectorsGiveOptions) {
         all.insert(all.end(), c.args.begin(), c.args.end());
         Argv a(all);
         SetupOptions options;
-        options.installType = c.startType;
+        options.installType = static_cast<InstallType>(c.startType);
         options.installDir = c.startDir;
         ReadInstallerOptions(options, a.argc(), a.argv());
         EXPECT_EQ(options.installType, c.installType);

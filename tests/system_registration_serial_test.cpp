@@ -1,10 +1,12 @@
 // The registration of a normal installation with Windows, against the machine's real keys under
 // HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT (serial: every key touched is saved first and put
 // back as it was), and the real regsvr32.exe with the stand-in thumbnail handler.
+#include "core/thumbnail_library.h"
+#include "support/options.h"
 #include "install/system_registration.h"
 
-#include "app/setup_options.h"
-#include "support/registry.h"
+#include "core/setup_options.h"
+#include "core/registry.h"
 #include "support/registry_tree.h"
 #include "support/test_support.h"
 #include "support/thumbnail_standin.h"
@@ -123,7 +125,7 @@ std::set<std::string> PresentValues() {
 
 struct Case {
     std::wstring dir;
-    int installType = InstallAllUsers;
+    InstallType installType = InstallAllUsers;
     DWORD osMajor = 6, osMinor = 1;
     ProductVersion version = {7, 1, 3, 9};
 };
@@ -211,7 +213,6 @@ protected:
             trees_.push_back(std::make_unique<glt::test::SavedRegTree>(tree.root, tree.subkey));
         ASSERT_TRUE(ClearAll());
     }
-    void TearDown() override { g_options = savedOptions_; }
 
     bool ClearAll() const {
         bool cleared = true;
@@ -219,15 +220,15 @@ protected:
         return cleared && PresentValues().empty();
     }
 
-    static void Apply(const Case& c) {
-        g_options.installDir = c.dir;
-        g_options.installType = c.installType;
-        g_options.osVersion.dwMajorVersion = c.osMajor;
-        g_options.osVersion.dwMinorVersion = c.osMinor;
-        g_options.productVersion = c.version;
+    void Apply(const Case& c) {
+        options_.installDir = c.dir;
+        options_.installType = c.installType;
+        options_.osVersion.dwMajorVersion = c.osMajor;
+        options_.osVersion.dwMinorVersion = c.osMinor;
+        options_.productVersion = c.version;
     }
 
-    SetupOptions savedOptions_ = g_options;
+    SetupOptions options_ = glt::test::StartupOptions();
     std::vector<std::unique_ptr<glt::test::SavedRegTree>> trees_;
 };
 
@@ -237,7 +238,7 @@ TEST_F(SystemRegistration, WritesEveryValueOfTheTablesAndNothingElse) {
     const std::wstring dir = tmp.Path(L"Glintora 7");
     const struct {
         const char* name;
-        int installType;
+        InstallType installType;
         DWORD major, minor;
         const wchar_t* allUsers;
         const wchar_t* association;
@@ -253,7 +254,7 @@ TEST_F(SystemRegistration, WritesEveryValueOfTheTablesAndNothingElse) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ClearAll());
         Apply({dir, c.installType, c.major, c.minor});
-        RegisterWithSystem();
+        RegisterWithSystem(options_);
         Expectation e;
         e.allUsers = c.allUsers;
         e.association = c.association;
@@ -269,7 +270,7 @@ TEST_F(SystemRegistration, ValuesComeInTheOrderOfTheSteps) {
     e.association = kWindows8;
     std::vector<std::string> expected, planned;
     for (const Value& v : ExpectedValues(dir, e)) expected.push_back(Label(v) + " = " + Render(v));
-    for (const RegistrationValue& v : RegistrationValues()) {
+    for (const RegistrationValue& v : RegistrationValues(options_)) {
         Value seen{v.root, v.subkey, v.name ? v.name : L"", v.type, v.text, v.number};
         planned.push_back(Label(seen) + " = " + Render(seen));
     }
@@ -294,7 +295,7 @@ TEST_F(SystemRegistration, VersionTextsPadMinorAndBuildOnly) {
         SCOPED_TRACE(Narrow(c.display));
         ASSERT_TRUE(ClearAll());
         Apply({dir, InstallAllUsers, 6, 1, c.version});
-        WriteRegistrationValues();
+        WriteRegistrationValues(options_);
         const HKEY lm = HKEY_LOCAL_MACHINE;
         for (const Value& v : {Value{lm, kUninstall, L"DisplayVersion", REG_SZ, c.display, 0},
                                Value{lm, kUninstall, L"VersionMajor", REG_SZ, c.major, 0},
@@ -318,7 +319,7 @@ TEST_F(SystemRegistration, AValueThatCannotBeWrittenIsSkippedAndTheRestFollows) 
     }
     const std::wstring dir = L"C:\\Program Files\\Glintora 7";
     Apply({dir, InstallAllUsers, 6, 1});
-    WriteRegistrationValues();
+    WriteRegistrationValues(options_);
     std::vector<Value> expected;
     for (const Value& v : ExpectedValues(dir, Expectation{}))
         if (v.key != kProgIdCommand && v.key != kAssociations) expected.push_back(v);
@@ -328,7 +329,7 @@ TEST_F(SystemRegistration, AValueThatCannotBeWrittenIsSkippedAndTheRestFollows) 
 TEST_F(SystemRegistration, PortableOrFolderlessInstallationRegistersNothing) {
     const struct {
         const char* name;
-        int installType;
+        InstallType installType;
         bool folder;
     } cases[] = {
         {"portable", InstallPortable, true},
@@ -342,7 +343,7 @@ TEST_F(SystemRegistration, PortableOrFolderlessInstallationRegistersNothing) {
         const std::wstring log = tmp.Path(L"thumbnail.log");
         ScopedVariable logTo(glt::test::kThumbnailLogVariable, log);
         Apply({c.folder ? dir : L"", c.installType, 6, 1});
-        RegisterWithSystem();
+        RegisterWithSystem(options_);
         EXPECT_EQ(PresentValues(), std::set<std::string>{});
         for (const Tree& tree : kTrees)
             EXPECT_FALSE(glt::test::ReadRegTree(tree.root, tree.subkey).exists) << Narrow(tree.subkey);
@@ -390,7 +391,7 @@ TEST_F(SystemRegistration, RegistersTheThumbnailHandlerSilentlyWithoutWaitingFor
     glt::test::MessageBoxAnswerer anyBoxes(0, {});
 
     Apply({dir, InstallAllUsers, 6, 1});
-    RegisterWithSystem();
+    RegisterWithSystem(options_);
     EXPECT_EQ(glt::test::ReadThumbnailRecords(log).size(), 0u) << "waited for regsvr32";
     ExpectExactly(ExpectedValues(dir, Expectation{}));
 
@@ -431,12 +432,13 @@ TEST(RegistrationChild, RegistersUnderThisProcesssWindowsVersion) {
     if (dir.empty() || report.empty())
         GTEST_SKIP() << "runs only as the child of "
                         "SystemRegistration.TheRealWindowsVersionChoosesAssociationsAndLibrary";
-    g_options.installDir = dir;
-    g_options.installType = InstallAllUsers;
-    g_options.productVersion = {7, 1, 3, 0};
-    RegisterWithSystem();
-    const std::string seen = std::to_string(g_options.osVersion.dwMajorVersion) + "." +
-                             std::to_string(g_options.osVersion.dwMinorVersion);
+    SetupOptions options = glt::test::StartupOptions();
+    options.installDir = dir;
+    options.installType = InstallAllUsers;
+    options.productVersion = {7, 1, 3, 0};
+    RegisterWithSystem(options);
+    const std::string seen = std::to_string(options.osVersion.dwMajorVersion) + "." +
+                             std::to_string(options.osVersion.dwMinorVersion);
     FILE* f = _wfopen(report.c_str(), L"wb");
     ASSERT_NE(f, nullptr);
     fputs(seen.c_str(), f);

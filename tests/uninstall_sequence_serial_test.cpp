@@ -4,15 +4,16 @@
 // stand-in product and a simulated restart for what is handed to it.
 #include "uninstall/uninstall_sequence.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
+#include "core/process.h"
+#include "core/setup_options.h"
 #include "install/shortcuts.h"
 #include "install/system_registration.h"
-#include "support/known_folders.h"
-#include "support/registry.h"
-#include "uninstall/installation_log.h"
+#include "core/known_folders.h"
+#include "core/registry.h"
+#include "core/installation_log.h"
 
 #include "support/file_tree.h"
+#include "support/options.h"
 #include "support/registry_tree.h"
 #include "support/restart_support.h"
 #include "support/shell_links.h"
@@ -65,20 +66,9 @@ std::optional<std::wstring> ReadText(HKEY root, const std::wstring& subkey, cons
     return std::wstring(buffer);
 }
 
-class SavedOptions {
-public:
-    SavedOptions() : saved_(g_options) {}
-    ~SavedOptions() { g_options = saved_; }
-    SavedOptions(const SavedOptions&) = delete;
-    SavedOptions& operator=(const SavedOptions&) = delete;
-
-private:
-    SetupOptions saved_;
-};
-
-void SetWindowsVersion(DWORD major, DWORD minor) {
-    g_options.osVersion.dwMajorVersion = major;
-    g_options.osVersion.dwMinorVersion = minor;
+void SetWindowsVersion(SetupOptions& options, DWORD major, DWORD minor) {
+    options.osVersion.dwMajorVersion = major;
+    options.osVersion.dwMinorVersion = minor;
 }
 
 // A user profile hive of the test's own, loaded under HKEY_USERS as Windows loads the hive of
@@ -233,18 +223,18 @@ protected:
 
     static void Remove() { RemoveRegistryEntries(L"Morvane", L"Glintora 7", L"Glintora 7", L"Glintr7.exe"); }
 
-    SavedOptions options_;
     TempDir dir_;
     LoadedUserHive hive_{dir_};
     std::vector<std::unique_ptr<SavedRegTree>> saved_;
 };
 
 TEST_F(RegistryCleanUp, WhatTheRegistrationWroteIsGone) {
-    g_options.installDir = L"C:\\Program Files\\Glintora 7";
-    g_options.installType = InstallAllUsers;
-    g_options.productVersion = {7, 1, 3, 0};
-    SetWindowsVersion(6, 1);
-    WriteRegistrationValues();
+    SetupOptions options = StartupOptions();
+    options.installDir = L"C:\\Program Files\\Glintora 7";
+    options.installType = InstallAllUsers;
+    options.productVersion = {7, 1, 3, 0};
+    SetWindowsVersion(options, 6, 1);
+    WriteRegistrationValues(options);
     // What the product registers for itself.
     ASSERT_TRUE(WriteRegString(HKEY_CLASSES_ROOT, L"GT7.Document\\shell\\open\\command", nullptr, L"x"));
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kRegistered, L"GlintoraTests.Other", L"kept"));
@@ -438,10 +428,8 @@ protected:
         ASSERT_EQ(notifications.Take(), 1) << "the notification cannot be observed here";
         for (const AssociationRun& run : runs) {
             SCOPED_TRACE(run.name);
-            SavedOptions options;
             Prepare(run);
-            SetWindowsVersion(run.major, run.minor);
-            RestoreFileAssociations();
+            RestoreFileAssociations(run.major);
             for (const ExtensionCase& c : run.extensions)
                 EXPECT_EQ(Narrow(Seen(run, c.extension)), Narrow(Render(c.after))) << Narrow(c.extension);
             EXPECT_EQ(notifications.Take(), run.notifications);
@@ -681,24 +669,24 @@ protected:
                                    // The earlier setup's log goes as an obsolete file.
                                    "File Del: install.log\r\n"));
 
-        g_options.installDir = Inst();
-        g_options.installType = InstallAllUsers;
-        g_options.desktopIcon = 1;
-        g_options.autoStart = 1;
-        g_options.uiMode = UiSilent;
-        g_options.productVersion = {7, 1, 2, 3};
-        SetWindowsVersion(6, 1);
-        g_options.groupName = group_;
+        options_.installDir = Inst();
+        options_.installType = InstallAllUsers;
+        options_.desktopIcon = 1;
+        options_.autoStart = 1;
+        options_.uiMode = UiSilent;
+        options_.productVersion = {7, 1, 2, 3};
+        SetWindowsVersion(options_, 6, 1);
+        options_.groupName = group_;
         const std::wstring programs = GetKnownFolder(CSIDL_COMMON_PROGRAMS);
         links_ = {programs + L"\\" + group_ + L"\\Glintora 7.lnk", programs + L"\\" + group_ + L"\\Aide d'Glintora 7.lnk",
                   GetKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk",
                   GetKnownFolder(CSIDL_COMMON_STARTUP) + L"\\Glintora 7.lnk"};
         groupFolder_ = programs + L"\\" + group_;
         for (const auto& link : links_) ASSERT_FALSE(Exists(link)) << "already there: " << Narrow(link);
-        CreateProgramGroupAndShortcuts();
+        CreateProgramGroupAndShortcuts(options_);
         for (const auto& link : links_) ASSERT_TRUE(ReadShellLink(link).has_value()) << Narrow(link);
 
-        WriteRegistrationValues();
+        WriteRegistrationValues(options_);
         // The product's own registration.
         const auto run = RunAndWait(Quote(Inst(L"Glintr7.exe")) + L" -regonly", 30000, Inst());
         ASSERT_TRUE(run.finished);
@@ -710,7 +698,7 @@ protected:
         if (!groupFolder_.empty()) RemoveDirectoryW(groupFolder_.c_str());
     }
 
-    SavedOptions options_;
+    SetupOptions options_ = StartupOptions();
     SavedProductKeys keys_;
     TempDir dir_;
     std::wstring group_ = L"Glintora Tests " + std::to_wstring(GetCurrentProcessId());
@@ -726,7 +714,7 @@ TEST_F(Uninstallation, RemovesTheInstallationItsShortcutsAndItsKeys) {
     ScopedVariable slowly(kProductRunDelayVariable, L"1500");
 
     const ULONGLONG start = GetTickCount64();
-    RunUninstall(Inst() + L"\\");
+    RunUninstall(options_, Inst() + L"\\");
     const ULONGLONG took = GetTickCount64() - start;
 
     EXPECT_EQ(StandInEvents(log), (std::vector<std::wstring>{L"started in " + Inst(), L"unregonly"}));
@@ -789,7 +777,7 @@ TEST_F(Uninstallation, WhatIsInUseGoesAtTheRestart) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const TempDir& f = *folders[i];
-        RunUninstall(f.Path(L"Glintora 7\\"));
+        RunUninstall(options_, f.Path(L"Glintora 7\\"));
         EXPECT_EQ(ListTree(f.path()), cases[i].now);
         std::vector<std::wstring> expected, seen;
         for (const auto& s : cases[i].scheduled) expected.push_back(f.Path(s));
@@ -815,7 +803,7 @@ TEST_F(Uninstallation, AProductRunThatOutlastsItsTimeLeavesItsFileToTheRestart) 
     ScopedVariable slowly(kProductRunDelayVariable, L"9000");
 
     const ULONGLONG start = GetTickCount64();
-    RunUninstall(Inst() + L"\\");
+    RunUninstall(options_, Inst() + L"\\");
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_GE(took, 5000u);
     EXPECT_LT(took, 8500u);
@@ -844,7 +832,7 @@ TEST_F(Uninstallation, AFolderThatIsNotAFullPathIsRefused) {
     ASSERT_TRUE(SetCurrentDirectoryW(dir_.path().c_str()));
     for (const wchar_t* folder : {L"Glintora 7\\", L"", L"\\glt-tests\\", L"C:Glintora 7\\"}) {
         SCOPED_TRACE(Narrow(folder));
-        RunUninstall(folder);
+        RunUninstall(options_, folder);
     }
     SetCurrentDirectoryW(saved);
     EXPECT_EQ(ListTree(dir_.path()),

@@ -4,7 +4,7 @@
 // and touches neither the registry nor the start menu. Serial: run beside the tests that install
 // and uninstall in the same prefix, the real folder browser here sometimes never reached the
 // folder asked for, and their relocated uninstallers sometimes did not start in time.
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "support/payload_builder.h"
@@ -78,23 +78,20 @@ private:
 class WizardFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_options;
-        g_options = SetupOptions{};
-        g_options.uiMode = UiInteractive;
-        g_options.installType = InstallCurrentUser;
-        g_options.freshInstall = 1;
-        g_options.desktopIcon = 1;
-        g_options.groupName = L"Glintora 7";
-        g_options.productVersion = {7, 1, 2, 0};
+        options_.uiMode = UiInteractive;
+        options_.installType = InstallCurrentUser;
+        options_.freshInstall = 1;
+        options_.desktopIcon = 1;
+        options_.groupName = L"Glintora 7";
+        options_.productVersion = {7, 1, 2, 0};
         ASSERT_TRUE(CreateDirectoryW(dir_.Path(L"Programs").c_str(), nullptr));
-        g_options.installDir = dir_.Path(L"Programs\\Glintora 7");
-        g_options.sourceDir = dir_.Path(L"Payload");
-        ASSERT_TRUE(BuildPayload(g_options.sourceDir,
+        options_.installDir = dir_.Path(L"Programs\\Glintora 7");
+        options_.sourceDir = dir_.Path(L"Payload");
+        ASSERT_TRUE(BuildPayload(options_.sourceDir,
                                  {{L"Glintr7.exe", "product"}, {L"StartGT7.exe", "starter"},
                                   {L"agreement.txt", std::string("A\0c\0c\0o\0r\0d\0", 12)}},
                                  {"File Copy: Glintr7.exe", "File Copy prt: StartGT7.exe"}));
     }
-    void TearDown() override { g_options = saved_; }
 
     // From the welcome page with Next ("Oui" on the agreement) up to the page.
     static void NextTo(WizardDriver& w, WizardPage page) {
@@ -111,8 +108,7 @@ protected:
 
     ShortTempDir dir_;
 
-private:
-    SetupOptions saved_;
+    SetupOptions options_;
 };
 
 TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPlaces) {
@@ -129,7 +125,7 @@ TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPla
         {IDC_BACK, WizardPage::Group},    {IDC_BACK, WizardPage::Folder}, {IDOK, WizardPage::Group},
         {IDOK, WizardPage::Ready},
     };
-    WizardDriver w;
+    WizardDriver w(options_);
     ASSERT_TRUE(w.Start());
     const RECT picture = PictureInFrame(w);
     int n = 0;
@@ -182,7 +178,7 @@ TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPla
 // border that takes its room from the picture's own size makes the control shrink the picture
 // by two pixels each way, which merges rows and columns into stray colours.
 TEST_F(WizardFrame, TheSidePictureShowsItsBitmapOneToOneInsideItsBorder) {
-    WizardDriver w;
+    WizardDriver w(options_);
     ASSERT_TRUE(w.Start());
     w.Sync();
     HWND picture = GetDlgItem(w.frame(), IDC_SIDE_PICTURE);
@@ -246,7 +242,7 @@ TEST_F(WizardFrame, CancellingAsksAndOnlyYesEndsTheWizard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WizardDriver w;
+        WizardDriver w(options_);
         ASSERT_TRUE(w.Start());
         NextTo(w, c.page);
         const std::wstring next = w.Text(IDOK), cancel = w.Text(IDCANCEL), caption = w.Caption();
@@ -294,7 +290,7 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
         {startupName, isStartup}, {shouted, isStartup}, {L" " + startupName + L" ", isStartup},
     };
 
-    WizardDriver w;
+    WizardDriver w(options_);
     ASSERT_TRUE(w.Start());
     NextTo(w, WizardPage::Group);
     EXPECT_EQ(Narrow(w.PageText(IDC_GROUP_NAME)), "Glintora 7");
@@ -319,9 +315,9 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
             EXPECT_EQ(w.Page(), WizardPage::Group) << PageName(w.Page());
             EXPECT_EQ(w.PageText(IDC_GROUP_NAME), c.typed) << "the edit shows the text as typed";
             EXPECT_EQ(Narrow(w.Text(IDOK)), "&Suivant >");
-            EXPECT_EQ(Narrow(g_options.groupName), "Glintora 7");
-            EXPECT_EQ(g_options.autoStart, 0);
-            EXPECT_EQ(g_options.desktopIcon, 1);
+            EXPECT_EQ(Narrow(options_.groupName), "Glintora 7");
+            EXPECT_EQ(options_.autoStart, 0);
+            EXPECT_EQ(options_.desktopIcon, 1);
         }
     }
 
@@ -329,9 +325,9 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
     w.SetPageText(IDC_GROUP_NAME, L"  " + startupName + L" 2\\Glintora \t");
     ASSERT_TRUE(w.Click(IDOK));
     ASSERT_EQ(w.Page(), WizardPage::Ready) << PageName(w.Page());
-    EXPECT_EQ(Narrow(g_options.groupName), Narrow(startupName + L" 2\\Glintora"));
-    EXPECT_EQ(g_options.autoStart, 1);
-    EXPECT_EQ(g_options.desktopIcon, 0);
+    EXPECT_EQ(Narrow(options_.groupName), Narrow(startupName + L" 2\\Glintora"));
+    EXPECT_EQ(options_.autoStart, 1);
+    EXPECT_EQ(options_.desktopIcon, 0);
     ASSERT_TRUE(w.Click(IDC_BACK));
     ASSERT_EQ(w.Page(), WizardPage::Group) << PageName(w.Page());
     EXPECT_EQ(Narrow(w.PageText(IDC_GROUP_NAME)), Narrow(startupName + L" 2\\Glintora"));
@@ -340,15 +336,15 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
     w.SetPageText(IDC_GROUP_NAME, L"a b");  // three characters with a blank inside
     ASSERT_TRUE(w.Click(IDC_BACK));
     EXPECT_EQ(w.Page(), WizardPage::Folder) << PageName(w.Page());
-    EXPECT_EQ(Narrow(g_options.groupName), "a b");
+    EXPECT_EQ(Narrow(options_.groupName), "a b");
     EXPECT_EQ(answers.Boxes().size(), seen) << "an accepted name showed a message";
 }
 
 TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsStarter) {
     const std::wstring removable = dir_.Path(L"Removable");
     ASSERT_TRUE(CreateDirectoryW(removable.c_str(), nullptr));
-    const std::wstring proposed = g_options.installDir;
-    WizardDriver w(-1, true);
+    const std::wstring proposed = options_.installDir;
+    WizardDriver w(options_, -1, true);
     ASSERT_TRUE(w.Start());
     NextTo(w, WizardPage::Folder);
     EXPECT_EQ(w.PageText(IDC_DESTINATION), proposed);
@@ -370,7 +366,7 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
                                         "dossier pour l’installation portable.");
             EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         }
-        EXPECT_EQ(g_options.installType, InstallCurrentUser) << "a refused close stored the type";
+        EXPECT_EQ(options_.installType, InstallCurrentUser) << "a refused close stored the type";
     }
 
     // A folder chosen for the portable type always gets the product's folder name, even empty.
@@ -378,7 +374,7 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
     ASSERT_TRUE(browsed.selected) << "the browser showed \"" << Narrow(browsed.lastShown) << "\", first \""
                                   << Narrow(browsed.preselectedName) << "\"";
     const std::wstring portableDir = removable + L"\\Glintora 7";
-    EXPECT_EQ(Narrow(g_options.installDir), Narrow(portableDir));
+    EXPECT_EQ(Narrow(options_.installDir), Narrow(portableDir));
     EXPECT_EQ(Narrow(w.PageText(IDC_DESTINATION)), Narrow(portableDir));
     EXPECT_EQ(Narrow(w.PageText(IDC_FOLDER_HINT)), Narrow(LoadResString(IDS_PORTABLE_HINT)));
     // Another type and back keeps the chosen folder while the page lives.
@@ -389,7 +385,7 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
 
     ASSERT_TRUE(w.Click(IDOK));
     EXPECT_EQ(w.Page(), WizardPage::Ready) << PageName(w.Page());
-    EXPECT_EQ(g_options.installType, InstallPortable);
+    EXPECT_EQ(options_.installType, InstallPortable);
     ASSERT_TRUE(w.Click(IDC_BACK));
     ASSERT_EQ(w.Page(), WizardPage::Folder) << PageName(w.Page());
     EXPECT_EQ(w.PageCheck(IDC_TYPE_PORTABLE), BST_CHECKED);
@@ -430,7 +426,7 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
     ASSERT_TRUE(LayOutTree(full, {{L"notes.txt", "x"}}));
     ASSERT_TRUE(LayOutTree(empty, {}));
     ASSERT_TRUE(LayOutTree(product, {{L"Glintr7.exe", "7"}, {L"other.dll", "x"}}));
-    const std::wstring proposed = g_options.installDir;
+    const std::wstring proposed = options_.installDir;
     struct Case {
         const char* what;
         std::wstring chosen;
@@ -447,12 +443,12 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
         {"a folder made in the browser: taken, removed until the installation makes it", full, L"", false, false,
          true},
     };
-    WizardDriver w;
+    WizardDriver w(options_);
     ASSERT_TRUE(w.Start());
     NextTo(w, WizardPage::Folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_options.installDir = proposed;
+        options_.installDir = proposed;
         ASSERT_TRUE(w.ClickOnPage(IDC_TYPE_CURRENT));  // shows installDir again
         MessageBoxAnswerer answers(GetCurrentProcessId(), {IDOK});
         const auto browsed = w.Browse(c.chosen, c.makeInBrowser);
@@ -470,20 +466,20 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
         }
         w.Sync();
         EXPECT_EQ(answers.Boxes().size(), c.refused ? 1u : 0u);
-        EXPECT_EQ(Narrow(g_options.installDir), Narrow(expected));
+        EXPECT_EQ(Narrow(options_.installDir), Narrow(expected));
         EXPECT_EQ(Narrow(w.PageText(IDC_DESTINATION)), Narrow(expected));
         EXPECT_EQ(Exists(chosen), c.chosenStays);
         EXPECT_FALSE(Exists(proposed)) << "made for the browser and not removed";
     }
     // Cancelling the browser changes nothing.
-    g_options.installDir = full + L"\\Glintora 7";
+    options_.installDir = full + L"\\Glintora 7";
     const auto cancelled = w.Browse(L"");
     ASSERT_TRUE(cancelled.opened);
     w.Sync();
-    EXPECT_EQ(Narrow(g_options.installDir), Narrow(full + L"\\Glintora 7"));
+    EXPECT_EQ(Narrow(options_.installDir), Narrow(full + L"\\Glintora 7"));
     EXPECT_FALSE(Exists(full + L"\\Glintora 7")) << "made for the browser and not removed";
     // The user's own empty folder, proposed again and browsed from, is not taken away.
-    g_options.installDir = empty;
+    options_.installDir = empty;
     const auto again = w.Browse(L"");
     ASSERT_TRUE(again.opened);
     w.Sync();
@@ -491,8 +487,8 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
 }
 
 TEST_F(WizardFrame, SilentFinishOpensOnTheFinishedPageAndInstallsNothing) {
-    g_options.uiMode = UiSilentFinish;
-    WizardDriver w(4);
+    options_.uiMode = UiSilentFinish;
+    WizardDriver w(options_, 4);
     ASSERT_TRUE(w.Start());
     ASSERT_EQ(w.Page(), WizardPage::Finished) << PageName(w.Page());
     EXPECT_FALSE(w.Enabled(IDC_BACK));
@@ -517,7 +513,7 @@ TEST_F(WizardFrame, SilentFinishOpensOnTheFinishedPageAndInstallsNothing) {
 }
 
 TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstallation) {
-    ASSERT_TRUE(LayOutTree(g_options.installDir, {{L"HomePage.url", "[InternetShortcut]\nURL=http://www.morvane.com/?src=setup\nUpdate=http://www.morvane.com/upd/fr\n"}}));
+    ASSERT_TRUE(LayOutTree(options_.installDir, {{L"HomePage.url", "[InternetShortcut]\nURL=http://www.morvane.com/?src=setup\nUpdate=http://www.morvane.com/upd/fr\n"}}));
     struct Case {
         const char* what;
         int restartNeeded;
@@ -536,14 +532,14 @@ TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstalla
         {"portable, restart needed", 1, 1, false, 1, true, true},
         {"portable, no restart needed", 0, 1, false, 0, true, true},
     };
-    const int type = g_options.installType;
+    const InstallType type = options_.installType;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_options.restartNeeded = c.restartNeeded;
-        g_options.freshInstall = c.freshInstall;
-        g_options.installType = c.portable ? InstallPortable : type;
-        g_options.runAfter = -1;
-        WizardDriver w(4);
+        options_.restartNeeded = c.restartNeeded;
+        options_.freshInstall = c.freshInstall;
+        options_.installType = c.portable ? InstallPortable : type;
+        options_.runAfter = -1;
+        WizardDriver w(options_, 4);
         ASSERT_TRUE(w.Start());
         ASSERT_EQ(w.Page(), WizardPage::Finished) << PageName(w.Page());
         EXPECT_EQ(w.installCalls(), 1);
@@ -554,7 +550,7 @@ TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstalla
         }
         ASSERT_TRUE(w.Click(IDOK));
         EXPECT_EQ(w.WaitResult(), IDOK);
-        EXPECT_EQ(g_options.runAfter, c.runAfter);
+        EXPECT_EQ(options_.runAfter, c.runAfter);
         EXPECT_EQ(w.OpenedAddresses(),
                   c.opens ? std::vector<std::wstring>{L"http://www.morvane.com/gtqx/InstScript.asp?src=setup&Lang=FR"}
                           : std::vector<std::wstring>{});

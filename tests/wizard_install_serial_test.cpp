@@ -2,11 +2,12 @@
 // page to "&Terminer >", into a folder chosen in the shell's folder browser. Serial: it writes
 // the product's machine-wide registry keys and shortcuts of fixed names in the shell's folders;
 // everything is removed or put back at the end.
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "res/resource.h"
-#include "support/known_folders.h"
+#include "core/known_folders.h"
+#include "support/options.h"
 #include "support/payload_builder.h"
-#include "support/registry.h"
+#include "core/registry.h"
 #include "support/registry_tree.h"
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -36,7 +37,6 @@ struct Made {
 };
 
 TEST(WizardInstallation, ACurrentUserInstallationMatchesTheChoicesMadeOnThePages) {
-    const SetupOptions saved = g_options;
     std::vector<std::unique_ptr<SavedRegTree>> keys;
     for (const auto& [root, subkey] : std::vector<std::pair<HKEY, const wchar_t*>>{
              {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"},
@@ -80,21 +80,20 @@ TEST(WizardInstallation, ACurrentUserInstallationMatchesTheChoicesMadeOnThePages
                               {L"agreement.txt", std::string("O\0u\0i\0", 6)}},
                              {"File Copy: Glintr7.exe", "File Copy: HomePage.url"}));
 
-    g_options = SetupOptions{};
-    g_options.uiMode = UiInteractive;
+    SetupOptions options = StartupOptions();
+    options.uiMode = UiInteractive;
     // As a first installation starts: for all users, until the folder page says otherwise.
-    g_options.installType = InstallAllUsers;
-    g_options.freshInstall = 1;
-    g_options.desktopIcon = 0;
-    g_options.autoStart = 0;
-    g_options.groupName = L"Glintora 7";
-    g_options.productVersion = {7, 1, 2, 0};
-    g_options.installDir = root + L"\\Program Files\\Glintora 7";
-    g_options.sourceDir = payload;
-    g_options.osVersion = saved.osVersion;
+    options.installType = InstallAllUsers;
+    options.freshInstall = 1;
+    options.desktopIcon = 0;
+    options.autoStart = 0;
+    options.groupName = L"Glintora 7";
+    options.productVersion = {7, 1, 2, 0};
+    options.installDir = root + L"\\Program Files\\Glintora 7";
+    options.sourceDir = payload;
     _wputenv(L"sfxname=");
     {
-        WizardDriver w(-1, true);
+        WizardDriver w(options, -1, true);
         ASSERT_TRUE(w.Start());
         ASSERT_EQ(w.Page(), WizardPage::Welcome);
         EXPECT_EQ(Narrow(w.PageText(IDC_VERSION_LINE)).substr(0, 22), "Glintora ver. 7.01.02 ");
@@ -127,8 +126,7 @@ TEST(WizardInstallation, ACurrentUserInstallationMatchesTheChoicesMadeOnThePages
         EXPECT_EQ(w.OpenedAddresses(),
                   std::vector<std::wstring>{L"http://www.morvane.com/gtqx/InstScript.asp?src=setup&Lang=FR"});
     }
-    const SetupOptions chosen = g_options;
-    g_options = saved;
+    const SetupOptions& chosen = options;
 
     EXPECT_EQ(chosen.installType, InstallCurrentUser);
     EXPECT_EQ(Narrow(chosen.installDir), Narrow(target));

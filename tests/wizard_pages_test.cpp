@@ -1,13 +1,13 @@
 // The wizard's pages on a frame of their own, one look or rule at a time, and the pure rules
 // behind them: the version line, the agreement file, the folder choice, the finished look and
 // the finish page's address.
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "support/payload_builder.h"
 #include "support/test_support.h"
 #include "wizard/folder_page.h"
-#include "wizard/format_text.h"
+#include "core/text_format.h"
 #include "wizard/group_page.h"
 #include "wizard/start_page.h"
 #include "wizard/welcome_pages.h"
@@ -27,24 +27,20 @@ using namespace glt::test;
 class WizardPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_options;
-        g_options = SetupOptions{};
-        g_options.uiMode = UiInteractive;
-        g_options.installDir = dir_.Path(L"Glintora 7");
-        g_options.sourceDir = dir_.path();
+        options_.uiMode = UiInteractive;
+        options_.installDir = dir_.Path(L"Glintora 7");
+        options_.sourceDir = dir_.path();
         ASSERT_TRUE(frame_.Create(IDD_SETUP, nullptr));
         frame_.ShowWindow(SW_SHOW);
     }
     void TearDown() override {
         frame_.DestroyWindow();
-        g_options = saved_;
     }
 
     TempDir dir_;
     CDialog frame_;
 
-private:
-    SetupOptions saved_;
+    SetupOptions options_;
 };
 
 TEST(FormatText, TakesWideStringsForPercentS) {
@@ -67,8 +63,8 @@ TEST_F(WizardPages, TheWelcomeLineShowsTheVersionPaddedAndTheCurrentYear) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
-        g_options.productVersion = c.version;
-        CIntoDlg page;
+        options_.productVersion = c.version;
+        CIntoDlg page(options_);
         ASSERT_TRUE(page.Create(IDD_INTO, &frame_));
         EXPECT_EQ(Narrow(page.GetDlgItem(IDC_VERSION_LINE).GetWindowText()), c.firstLine + notice);
     }
@@ -101,7 +97,7 @@ TEST_F(WizardPages, TheAgreementIsReadAsLittleEndianPairsAndOpensAtTheTopUnselec
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(dir_.WriteFile(L"agreement.txt", c.bytes));
         EXPECT_EQ(ReadAgreementText(dir_.Path(L"agreement.txt")), c.text);
-        CAgreementDlg page;
+        CAgreementDlg page(options_);
         ASSERT_TRUE(page.Create(IDD_AGREEMENT, &frame_));
         CWnd edit = page.GetDlgItem(IDC_AGREEMENT_TEXT);
         EXPECT_EQ(edit.GetWindowText(), c.text.substr(0, c.text.find(L'\0')));
@@ -117,7 +113,7 @@ TEST_F(WizardPages, TheAgreementIsReadAsLittleEndianPairsAndOpensAtTheTopUnselec
         EXPECT_EQ(r.top, 4);
     }
     ASSERT_TRUE(DeleteFileW(dir_.Path(L"agreement.txt").c_str()));
-    CAgreementDlg missing;
+    CAgreementDlg missing(options_);
     ASSERT_TRUE(missing.Create(IDD_AGREEMENT, &frame_));
     EXPECT_EQ(missing.GetDlgItem(IDC_AGREEMENT_TEXT).GetWindowText(), L"");
 }
@@ -182,8 +178,11 @@ TEST_F(WizardPages, TheBrowserCallbackPreselectsInstallDirAndKeepsTheBrowserOpen
     HWND browser = CreateWindowW(L"GltBrowserStandIn", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(browser, nullptr);
     BrowserStandIn::received.clear();
-    g_options.installDir = L"D:\\Outils\\Glintora 7";
+    // The page hands the folder to preselect as the callback's data.
     EXPECT_EQ(FolderBrowserCallback(browser, BFFM_INITIALIZED, 0, 0), 0);
+    EXPECT_TRUE(BrowserStandIn::received.empty());
+    const std::wstring proposed = L"D:\\Outils\\Glintora 7";
+    EXPECT_EQ(FolderBrowserCallback(browser, BFFM_INITIALIZED, 0, reinterpret_cast<LPARAM>(proposed.c_str())), 0);
     ASSERT_EQ(BrowserStandIn::received.size(), 1u);
     EXPECT_EQ(BrowserStandIn::received[0].first, static_cast<WPARAM>(TRUE));
     EXPECT_EQ(Narrow(BrowserStandIn::received[0].second), "D:\\Outils\\Glintora 7");
@@ -199,7 +198,7 @@ TEST_F(WizardPages, TheBrowserCallbackPreselectsInstallDirAndKeepsTheBrowserOpen
 }
 
 TEST_F(WizardPages, TheFolderHintFollowsTheTypeAndAnEarlierInstallation) {
-    ASSERT_TRUE(LayOutTree(g_options.installDir, {{L"Glintr7.exe", "7"}}));
+    ASSERT_TRUE(LayOutTree(options_.installDir, {{L"Glintr7.exe", "7"}}));
     const std::wstring saved = L"Pour installer dans un autre dossier, cliquez sur le bouton Parcourir puis sélectionnez le dossier.";
     struct Case {
         const char* what;
@@ -215,25 +214,25 @@ TEST_F(WizardPages, TheFolderHintFollowsTheTypeAndAnEarlierInstallation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_options.freshInstall = c.freshInstall;
-        g_options.installType = c.installType;
-        CFolderDlg page;
+        options_.freshInstall = c.freshInstall;
+        options_.installType = static_cast<InstallType>(c.installType);
+        CFolderDlg page(options_);
         ASSERT_TRUE(page.Create(IDD_FOLDER, &frame_));
         CWnd hint = page.GetDlgItem(IDC_FOLDER_HINT);
         EXPECT_EQ(Narrow(hint.GetWindowText()), Narrow(c.hintAtOpening));
-        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), g_options.installDir);
+        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), options_.installDir);
         EXPECT_EQ(page.GetDlgItem(IDC_TYPE_CURRENT + c.installType).SendMessage(BM_GETCHECK), BST_CHECKED);
 
         page.GetDlgItem(IDC_TYPE_PORTABLE).SendMessage(BM_CLICK);
         EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), L"");
         EXPECT_EQ(Narrow(hint.GetWindowText()), Narrow(LoadResString(IDS_PORTABLE_HINT)));
         page.GetDlgItem(IDC_TYPE_ALLUSERS).SendMessage(BM_CLICK);
-        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), g_options.installDir);
+        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), options_.installDir);
         EXPECT_EQ(Narrow(hint.GetWindowText()),
                   Narrow(c.freshInstall ? saved : LoadResString(IDS_FOLDER_HAS_PRODUCT)));
         // The close check stores the type selected last.
         EXPECT_TRUE(page.DestroyWindow());
-        EXPECT_EQ(g_options.installType, InstallAllUsers);
+        EXPECT_EQ(options_.installType, InstallAllUsers);
     }
 }
 
@@ -267,10 +266,10 @@ TEST_F(WizardPages, TheFinishedLookTellsVersionRestartAndWhereThePortableStarter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_options.installType = c.installType;
-        g_options.installDir = c.installDir;
-        g_options.restartNeeded = c.restartNeeded;
-        g_options.productVersion = c.version;
+        options_.installType = static_cast<InstallType>(c.installType);
+        options_.installDir = c.installDir;
+        options_.restartNeeded = c.restartNeeded;
+        options_.productVersion = c.version;
         CStartDlg page;
         ASSERT_TRUE(page.Create(IDD_START, &frame_));
         page.ShowWindow(SW_SHOW);
@@ -280,7 +279,7 @@ TEST_F(WizardPages, TheFinishedLookTellsVersionRestartAndWhereThePortableStarter
         EXPECT_TRUE(page.GetDlgItem(IDC_INSTALLING).IsWindowVisible());
         EXPECT_FALSE(page.GetDlgItem(IDC_RUN_OR_RESTART).IsWindowVisible());
 
-        ShowFinishedLook(page);
+        ShowFinishedLook(page, options_);
         EXPECT_TRUE(page.GetDlgItem(IDC_READY_LINE).IsWindowVisible());
         EXPECT_TRUE(page.GetDlgItem(IDC_READY_HINT).IsWindowVisible());
         EXPECT_EQ(Narrow(page.GetDlgItem(IDC_READY_LINE).GetWindowText()), c.finished);
@@ -353,7 +352,7 @@ TEST(FinishPage, OpensOnlyAfterAnInteractiveFirstInstallationOrUpdateWithoutCarr
     };
     for (const Case& c : cases) {
         SetupOptions o;
-        o.uiMode = c.uiMode;
+        o.uiMode = static_cast<UiMode>(c.uiMode);
         o.freshInstall = c.freshInstall;
         o.upgradeInstall = c.upgradeInstall;
         o.configCarried = c.configCarried;

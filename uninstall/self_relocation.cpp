@@ -1,22 +1,16 @@
 #include "uninstall/self_relocation.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_app.h"
-#include "app/setup_options.h"
-#include "app/startup.h"
-#include "install/system_registration.h"
-#include "instances/instance_list.h"
+#include "core/deferred_operations.h"
+#include "core/paths.h"
+#include "core/process.h"
+#include "core/thumbnail_library.h"
+#include "framework/message_box.h"
 #include "res/resource.h"
-#include "support/paths.h"
-#include "uninstall/deferred_operations.h"
 #include "uninstall/uninstall_sequence.h"
 
 #include <windows.h>
 
 #include <process.h>
-#include <stdlib.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -31,16 +25,6 @@ bool HoldsBlank(const std::wstring& s) { return s.find_first_of(L" \t") != std::
 
 // A quote inside would end the quoted argument early; a zero would end the string.
 bool Quotable(const std::wstring& s) { return !s.empty() && s.find_first_of(std::wstring(L"\"\0", 2)) == std::wstring::npos; }
-
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-std::wstring OwnModulePath() {
-    wchar_t path[kPathBufferChars] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, kPathBufferChars);
-    // A path of 260 characters or more comes back cut, and would name another file.
-    if (length == 0 || length >= kPathBufferChars) return {};
-    return std::wstring(path, length);
-}
 
 }  // namespace
 
@@ -58,7 +42,7 @@ std::wstring QuoteArgument(const std::wstring& argument) {
 }
 
 RelocationCommand ComposeRelocationCommand(const std::wstring& copyPath, const std::wstring& uninstallerPath,
-                                           int uiMode) {
+                                           UiMode uiMode) {
     RelocationCommand command;
     if (!Quotable(copyPath) || !Quotable(uninstallerPath)) return command;
     const std::wstring copyArgument = QuoteArgument(copyPath);
@@ -70,17 +54,17 @@ RelocationCommand ComposeRelocationCommand(const std::wstring& copyPath, const s
     return command;
 }
 
-RelocationCommand PrepareRelocation() {
+RelocationCommand PrepareRelocation(UiMode uiMode) {
     wchar_t folder[kPathBufferChars] = {};
     const DWORD folderLength = GetTempPathW(kPathBufferChars, folder);
     if (folderLength == 0 || folderLength >= kPathBufferChars) return {};
     // Known before the temporary file is made, so that a refusal leaves nothing behind.
-    const std::wstring uninstaller = OwnModulePath();
-    if (ComposeRelocationCommand(uninstaller, uninstaller, g_options.uiMode).Refused()) return {};
+    const std::wstring uninstaller = OwnProgramPath();
+    if (ComposeRelocationCommand(uninstaller, uninstaller, uiMode).Refused()) return {};
 
     wchar_t copy[kPathBufferChars] = {};
     if (GetTempFileNameW(folder, kTempPrefix, 0, copy) == 0) return {};
-    RelocationCommand command = ComposeRelocationCommand(copy, uninstaller, g_options.uiMode);
+    RelocationCommand command = ComposeRelocationCommand(copy, uninstaller, uiMode);
     if (command.Refused() || !CopyFileW(uninstaller.c_str(), copy, FALSE)) {
         DeleteFileW(copy);
         return {};
@@ -88,13 +72,13 @@ RelocationCommand PrepareRelocation() {
     return command;
 }
 
-void RelocateUninstaller() {
-    const RelocationCommand command = PrepareRelocation();
+void RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode) {
+    const RelocationCommand command = PrepareRelocation(uiMode);
     if (command.Refused()) return;
     const std::vector<std::wstring>& a = command.arguments;
     // The process ends inside the call, without the normal exit that takes it off the list of
     // running instances: it leaves now. Should the start fail, the normal exit follows anyway.
-    g_instanceManager.RemoveInstance(GetCurrentProcessId());
+    instances.RemoveInstance(GetCurrentProcessId());
     if (a.size() > 3)
         _wexecl(command.program.c_str(), a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(), nullptr);
     else
@@ -111,37 +95,25 @@ std::wstring InstallationFolderOf(const std::wstring& uninstallerPath) {
         return {};
     const std::wstring folder = std::wstring(drive) + directory;
     // A drive with its root, or a share: anything else depends on the current folder.
-    const bool onDrive = folder.size() >= 3 && IsDriveLetter(folder[0]) && folder[1] == L':' && folder[2] == L'\\';
-    const bool onShare = folder.size() >= 3 && folder[0] == L'\\' && folder[1] == L'\\' && folder[2] != L'\\';
-    if (!onDrive && !onShare) return {};
-    if (folder.back() != L'\\' && folder.back() != L'/') return {};
+    if (!IsFullPath(folder) || !EndsWithSeparator(folder)) return {};
     return folder;
 }
 
-bool RunFinalCleanUp(const std::wstring& uninstallerPath) {
+bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {
     const std::wstring folder = InstallationFolderOf(uninstallerPath);
     if (folder.empty()) return false;
 
     // The uninstaller ends as this process starts; its file is free once it has.
     Sleep(kUninstallerEndWaitMs);
-    const std::wstring own = OwnModulePath();
+    const std::wstring own = OwnProgramPath();
     if (!own.empty()) DeleteAtRestart(own);
 
-    const std::wstring library = ThumbnailLibrary(IsWow64(), g_options.osVersion.dwMajorVersion, folder);
+    const std::wstring library = ThumbnailLibrary(IsWow64(), options.osVersion.dwMajorVersion, folder);
     if (library.size() > 4)
         RunProgram(L"regsvr32.exe /s /u \"" + library + L"\"", folder, kRegistrationTimeoutMs);
 
     DeleteFileW(uninstallerPath.c_str());
-    RunUninstall(folder);
-    if (g_options.uiMode == UiInteractive) AfxMessageBox(IDS_UNINSTALLED, MB_OK);
+    RunUninstall(options, folder);
+    if (options.uiMode == UiInteractive) AfxMessageBox(IDS_UNINSTALLED, MB_OK);
     return true;
-}
-
-void FinishUninstall(int argc, const wchar_t* const* argv) {
-    bool silentFlag = false;
-    const int scanned = ScanUiMode(argc, argv, silentFlag);
-    g_options.uiMode = SettleUiMode(SetupRole::FinishUninstall, scanned, silentFlag);
-    const bool performed = argc >= 3 && argv[1] != nullptr && argv[2] != nullptr &&
-                           std::wstring(argv[1]) == kDeleteSelfSwitch && RunFinalCleanUp(argv[2]);
-    std::exit(performed ? 0 : kExitNotPerformed);
 }

@@ -3,6 +3,9 @@
 // removes the installation, the uninstaller's file included.
 #pragma once
 
+#include "core/setup_options.h"
+#include "instances/instance_list.h"
+
 #include <string>
 #include <vector>
 
@@ -27,17 +30,18 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // quote or a zero character, or does not fit 259 characters once quoted (so at most 257
 // characters of a path with a blank): no shortened path is ever started.
 RelocationCommand ComposeRelocationCommand(const std::wstring& copyPath, const std::wstring& uninstallerPath,
-                                           int uiMode);
+                                           UiMode uiMode);
 
 // Copies the running program to a new unique file "uni<hex>.TMP" of the temporary folder and
-// composes the command for it (uiMode from the options); starts nothing. Refused when the
+// composes the command for it; starts nothing. Refused when the
 // temporary folder, the copy or the program's own path cannot be had, does not fit its buffer
 // of 260 characters or cannot be quoted to fit: then no temporary file is left behind.
-RelocationCommand PrepareRelocation();
+RelocationCommand PrepareRelocation(UiMode uiMode);
 
-// Replaces this process by the prepared copy: on success it does not return. When refused, or
-// when the copy cannot be started, it returns with nothing uninstalled and no copy left.
-void RelocateUninstaller();
+// Replaces this process by the prepared copy: on success it does not return. This process
+// leaves the list of running instances first. When refused, or when the copy cannot be
+// started, it returns with nothing uninstalled and no copy left.
+void RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode);
 
 // The installation folder of the uninstaller's full path: its drive and directory, ending with
 // a backslash. Empty when the path does not fit 259 characters or is not a full path.
@@ -46,11 +50,6 @@ std::wstring InstallationFolderOf(const std::wstring& uninstallerPath);
 // The work of the final clean-up phase, in a process started by RelocateUninstaller: waits
 // 1000 ms for the uninstaller to end, schedules this program's own file for deletion at the
 // next restart, unregisters the thumbnail handler, deletes the uninstaller's file, uninstalls
-// its folder and, when uiMode is UiInteractive, shows message 20. False, with nothing done,
-// when the uninstaller's path gives no installation folder.
-bool RunFinalCleanUp(const std::wstring& uninstallerPath);
-
-// The final clean-up phase from the command line (argv[1] "-delself", argv[2] the uninstaller):
-// settles uiMode from it, runs RunFinalCleanUp and ends the process with exit code 0, or with
-// kExitNotPerformed when it was refused.
-[[noreturn]] void FinishUninstall(int argc, const wchar_t* const* argv);
+// its folder and, when the options' uiMode is UiInteractive, shows message 20. False, with
+// nothing done, when the uninstaller's path gives no installation folder.
+bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath);

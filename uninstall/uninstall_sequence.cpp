@@ -1,14 +1,15 @@
 #include "uninstall/uninstall_sequence.h"
 
-#include "app/process_helpers.h"
-#include "app/setup_options.h"
-#include "install/system_registration.h"
+#include "core/handles.h"
+#include "core/process.h"
+#include "core/setup_options.h"
+#include "core/thumbnail_library.h"
 #include "product/product_names.h"
-#include "support/known_folders.h"
-#include "support/paths.h"
-#include "support/registry.h"
-#include "uninstall/deferred_operations.h"
-#include "uninstall/log_replay.h"
+#include "core/known_folders.h"
+#include "core/paths.h"
+#include "core/registry.h"
+#include "core/deferred_operations.h"
+#include "core/log_replay.h"
 
 #include <shlobj.h>
 
@@ -33,21 +34,6 @@ constexpr const wchar_t* kUserChoiceProgId = L"Progid";
 constexpr const wchar_t* kApplicationValue = L"Application";
 constexpr const wchar_t* kClaimedChoice = L"Applications\\Glintr7.exe";
 
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-// "C:\..." or "\\server\share\...": a path that does not depend on the current folder.
-bool IsFullPath(const std::wstring& path) {
-    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
-    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
-}
-
-std::wstring WithoutTrailingBackslash(std::wstring path) {
-    if (path.size() > 3 && path.back() == L'\\') path.pop_back();
-    return path;
-}
-
-bool IsDriveRoot(const std::wstring& path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
-
 bool FitsKeyPath(const std::wstring& path) { return path.size() < kKeyPathChars; }
 
 // A composed key path that the 512-character buffer holds; empty when it would not.
@@ -69,10 +55,9 @@ template <class Visit>
 void ForEachUserHive(Visit visit) {
     wchar_t name[kKeyPathChars];
     for (DWORD index = 0; RegEnumKeyW(HKEY_USERS, index, name, kKeyPathChars) == ERROR_SUCCESS; ++index) {
-        HKEY user = nullptr;
-        if (RegOpenKeyExW(HKEY_USERS, name, 0, KEY_ALL_ACCESS, &user) != ERROR_SUCCESS) continue;
-        visit(user);
-        RegCloseKey(user);
+        RegKey user;
+        if (RegOpenKeyExW(HKEY_USERS, name, 0, KEY_ALL_ACCESS, user.put()) != ERROR_SUCCESS) continue;
+        visit(user.get());
     }
 }
 
@@ -87,10 +72,9 @@ void DeleteIfNoSubkeysIfNamed(HKEY parent, const std::wstring& subkey) {
 // Opens parentPath of HKEY_LOCAL_MACHINE and hands the key over.
 template <class Work>
 void WithMachineKey(const wchar_t* parentPath, REGSAM access, Work work) {
-    HKEY parent = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, access, &parent) != ERROR_SUCCESS) return;
-    work(parent);
-    RegCloseKey(parent);
+    RegKey parent;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parentPath, 0, access, parent.put()) != ERROR_SUCCESS) return;
+    work(parent.get());
 }
 
 struct ExtensionState {
@@ -102,50 +86,49 @@ bool NamesTheProgram(const std::wstring& text) { return text.find(product::kProd
 
 void ExaminePass(HKEY root, const wchar_t* examined, bool windows6, const wchar_t* extension, ExtensionState& state) {
     state = {};
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, extension, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegKey key;
+    if (RegOpenKeyExW(root, extension, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
     if (windows6) {
-        state.claimed = ReadRegString(key, kUserChoice, kUserChoiceProgId).find(kClaimedChoice) != std::wstring::npos;
+        state.claimed =
+            ReadRegString(key.get(), kUserChoice, kUserChoiceProgId).find(kClaimedChoice) != std::wstring::npos;
     } else {
         std::wstring text;
-        if (ReadValue(key, examined, text) && !text.empty() && NamesTheProgram(text)) {
+        if (ReadValue(key.get(), examined, text) && !text.empty() && NamesTheProgram(text)) {
             state.claimed = true;
             std::wstring saved;
             // A choice that does not fit is not kept: written back cut, it would name another
             // program.
-            if (ReadValue(key, product::kSavedChoiceValue, saved) && saved.size() <= kSavedTextChars)
+            if (ReadValue(key.get(), product::kSavedChoiceValue, saved) && saved.size() <= kSavedTextChars)
                 state.savedText = saved;
         }
     }
-    RegCloseKey(key);
 }
 
 // True when something was changed.
 bool RestorePass(HKEY root, const wchar_t* examined, bool windows6, const wchar_t* extension,
                  const ExtensionState& state) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, extension, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    RegKey key;
+    if (RegOpenKeyExW(root, extension, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return false;
     bool changed = false;
     if (windows6) {
         if (state.claimed) {
-            RegDeleteKeyW(key, kUserChoice);
+            RegDeleteKeyW(key.get(), kUserChoice);
             changed = true;
         }
-        RegDeleteValueW(key, product::kSavedChoiceValue);
+        RegDeleteValueW(key.get(), product::kSavedChoiceValue);
     } else {
         std::wstring text;
-        if (ReadValue(key, examined, text) && NamesTheProgram(text)) {
+        if (ReadValue(key.get(), examined, text) && NamesTheProgram(text)) {
             changed = true;
             if (!state.savedText.empty()) {
-                RegSetValueExW(key, examined, 0, REG_SZ, reinterpret_cast<const BYTE*>(state.savedText.c_str()),
+                RegSetValueExW(key.get(), examined, 0, REG_SZ, reinterpret_cast<const BYTE*>(state.savedText.c_str()),
                                static_cast<DWORD>((state.savedText.size() + 1) * sizeof(wchar_t)));
             } else {
-                RegDeleteValueW(key, examined);
+                RegDeleteValueW(key.get(), examined);
             }
-            RegDeleteValueW(key, product::kSavedChoiceValue);
+            RegDeleteValueW(key.get(), product::kSavedChoiceValue);
         }
     }
-    RegCloseKey(key);
     return changed;
 }
 
@@ -183,27 +166,29 @@ std::wstring AllUsersFolder(int csidl) {
 
 bool DeleteRegTree(HKEY parent, const std::wstring& subkey) {
     if (subkey.empty()) return false;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegKey key;
+    if (RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS) {
         wchar_t name[kKeyPathChars];
         DWORD index = 0;
-        while (RegEnumKeyW(key, index, name, kKeyPathChars) == ERROR_SUCCESS) {
+        while (RegEnumKeyW(key.get(), index, name, kKeyPathChars) == ERROR_SUCCESS) {
             ++index;
             // The subkeys after a deleted one move down by one.
-            if (DeleteRegTree(key, name)) --index;
+            if (DeleteRegTree(key.get(), name)) --index;
         }
-        RegCloseKey(key);
     }
     return RegDeleteKeyW(parent, subkey.c_str()) == ERROR_SUCCESS;
 }
 
 void DeleteRegKeyIfNoSubkeys(HKEY parent, const std::wstring& subkey) {
     if (subkey.empty()) return;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    wchar_t name[kKeyPathChars];
-    const bool hasSubkeys = RegEnumKeyW(key, 0, name, kKeyPathChars) == ERROR_SUCCESS;
-    RegCloseKey(key);
+    bool hasSubkeys = false;
+    {
+        RegKey key;
+        if (RegOpenKeyExW(parent, subkey.c_str(), 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS) return;
+        wchar_t name[kKeyPathChars];
+        hasSubkeys = RegEnumKeyW(key.get(), 0, name, kKeyPathChars) == ERROR_SUCCESS;
+    }
+    // Closed first: an open key cannot be deleted everywhere.
     if (!hasSubkeys) RegDeleteKeyW(parent, subkey.c_str());
 }
 
@@ -234,27 +219,26 @@ void RemoveRegistryEntries(const std::wstring& maker, const std::wstring& produc
         WithMachineKey(kUninstallKey, KEY_ALL_ACCESS, [&](HKEY parent) { RegDeleteKeyW(parent, uninstallEntry.c_str()); });
     if (!programFile.empty() && FitsKeyPath(std::wstring(kAppPathsParentKey) + L"\\" + programFile))
         WithMachineKey(kAppPathsParentKey, KEY_ALL_ACCESS, [&](HKEY parent) { DeleteRegTree(parent, programFile); });
-    WithMachineKey(kRegisteredApplicationsKey, KEY_ALL_ACCESS,
+    WithMachineKey(product::kRegisteredApplicationsKey, KEY_ALL_ACCESS,
                    [](HKEY key) { RegDeleteValueW(key, product::kProgId); });
 }
 
-void RestoreFileAssociations() {
-    const bool windows6 = g_options.osVersion.dwMajorVersion >= 6;
-    HKEY root = nullptr;
+void RestoreFileAssociations(DWORD osMajorVersion) {
+    const bool windows6 = osMajorVersion >= 6;
+    RegKey root;
     const wchar_t* examined = nullptr;  // the default value of the extension's key
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kFileExtsKey, 0, KEY_ALL_ACCESS, &root) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kFileExtsKey, 0, KEY_ALL_ACCESS, root.put()) == ERROR_SUCCESS) {
         examined = kApplicationValue;
-    } else if (RegOpenKeyExW(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS, &root) != ERROR_SUCCESS) {
+    } else if (RegOpenKeyExW(HKEY_CLASSES_ROOT, nullptr, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) {
         return;
     }
 
-    std::array<ExtensionState, kImageExtensions.size()> states;
-    for (size_t i = 0; i < kImageExtensions.size(); ++i)
-        ExaminePass(root, examined, windows6, kImageExtensions[i], states[i]);
+    std::array<ExtensionState, product::kImageExtensions.size()> states;
+    for (size_t i = 0; i < product::kImageExtensions.size(); ++i)
+        ExaminePass(root.get(), examined, windows6, product::kImageExtensions[i], states[i]);
     bool changed = false;
-    for (size_t i = 0; i < kImageExtensions.size(); ++i)
-        changed |= RestorePass(root, examined, windows6, kImageExtensions[i], states[i]);
-    RegCloseKey(root);
+    for (size_t i = 0; i < product::kImageExtensions.size(); ++i)
+        changed |= RestorePass(root.get(), examined, windows6, product::kImageExtensions[i], states[i]);
 
     if (changed) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
@@ -265,23 +249,25 @@ void RemoveDefaultShortcuts() {
     RemoveGroupIn(AllUsersFolder(CSIDL_COMMON_PROGRAMS));
 
     ForEachUserHive([](HKEY user) {
-        HKEY shellFolders = nullptr;
-        if (RegOpenKeyExW(user, kShellFoldersKey, 0, KEY_ALL_ACCESS, &shellFolders) != ERROR_SUCCESS) return;
-        DeleteLinkIn(ShellFolderValue(shellFolders, L"Startup"));
-        DeleteLinkIn(ShellFolderValue(shellFolders, L"Desktop"));
-        const std::wstring programs = ShellFolderValue(shellFolders, L"Programs");
-        RegCloseKey(shellFolders);
+        std::wstring programs;
+        {
+            RegKey shellFolders;
+            if (RegOpenKeyExW(user, kShellFoldersKey, 0, KEY_ALL_ACCESS, shellFolders.put()) != ERROR_SUCCESS) return;
+            DeleteLinkIn(ShellFolderValue(shellFolders.get(), L"Startup"));
+            DeleteLinkIn(ShellFolderValue(shellFolders.get(), L"Desktop"));
+            programs = ShellFolderValue(shellFolders.get(), L"Programs");
+        }
         RemoveGroupIn(programs);
     });
 }
 
-void RunUninstall(const std::wstring& folder) {
+void RunUninstall(const SetupOptions& options, const std::wstring& folder) {
     if (!FitsPath(folder) || !IsFullPath(folder)) return;
 
     RunProgram(L"\"" + JoinPath(folder, product::kProductExe) + L"\" " + product::kUnregisterOnly, folder,
                kProductRunTimeoutMs);
     RemoveRegistryEntries(product::kMakerName, product::kProductName, product::kProductName, product::kProductExe);
-    RestoreFileAssociations();
+    RestoreFileAssociations(options.osVersion.dwMajorVersion);
 
     const std::wstring legacyLog = JoinPath(folder, product::kLegacyLog);
     const std::wstring installationLog = JoinPath(folder, product::kInstallLog);
@@ -295,7 +281,7 @@ void RunUninstall(const std::wstring& folder) {
     SetCurrentDirectoryW(L"\\");
     const std::wstring x64 = JoinPath(folder, product::kX64Folder);
     if (FitsPath(x64)) RemoveDirectoryW(x64.c_str());
-    const std::wstring own = WithoutTrailingBackslash(folder);
+    const std::wstring own = IsDriveRoot(folder) ? folder : WithoutTrailingSeparator(folder);
     // An installation made at the root of a drive names the drive itself as its folder: that is
     // never handed to the restart.
     if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own)) DeleteAtRestart(own);

@@ -5,6 +5,8 @@
 // stops the sequence: what fails is skipped, what is in use goes at the next restart.
 #pragma once
 
+#include "core/setup_options.h"
+
 #include <windows.h>
 
 #include <string>
@@ -29,21 +31,21 @@ void DeleteRegKeyIfNoSubkeys(HKEY parent, const std::wstring& subkey);
 void RemoveRegistryEntries(const std::wstring& maker, const std::wstring& product, const std::wstring& uninstallEntry,
                            const std::wstring& programFile);
 
-// Gives the image types of the extension list back. From Windows 6 on (osVersion of the
-// options) a "UserChoice" that names "Applications\Glintr7.exe" goes and every "GlintrOld"
+// Gives the image types of the extension list back. From Windows 6 on a "UserChoice" that names "Applications\Glintr7.exe" goes and every "GlintrOld"
 // value goes. Before, an examined value that names "Glintr7.exe" gets the text of "GlintrOld"
 // back, or is deleted when there is none, and then "GlintrOld" goes. The examined value is
 // "Application" under the per-user FileExts key when that opens, else the default value of the
 // extension's key in HKEY_CLASSES_ROOT. The shell is told only when something changed.
-void RestoreFileAssociations();
+void RestoreFileAssociations(DWORD osMajorVersion);
 
 // Deletes the shortcuts and program group folder that carry the product's fixed name: in the
 // all-users start-up, desktop and programs folders, and in those that the "Shell Folders" key
 // of every user hive loaded under HKEY_USERS names.
 void RemoveDefaultShortcuts();
 
-// Uninstalls the installation in folder, a full path (a trailing backslash may be left out).
+// Uninstalls the installation in folder, a full path (a trailing backslash may be left out);
+// the options give the Windows version.
 // Ends with the folder gone or scheduled for removal at the next restart. A folder that is
 // not a full path of at most 259 characters is refused and nothing at all is done: every
 // file step would act relative to whatever the current folder is.
-void RunUninstall(const std::wstring& folder);
+void RunUninstall(const SetupOptions& options, const std::wstring& folder);

@@ -1,25 +1,21 @@
 #include "wizard/folder_page.h"
 
-#include "app/setup_options.h"
+#include "core/handles.h"
+#include "core/setup_options.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "support/paths.h"
+#include "core/paths.h"
 
 #include <objbase.h>
 #include <ole2.h>
 #include <shlobj.h>
 
-#include <io.h>
 
 namespace {
 
 bool s_portableFolderChosen = false;
-
-bool Exists(const std::wstring& path) {
-    return _waccess(path.c_str(), 0) == 0;
-}
 
 // Made at or after the moment: a folder that the browser's button for a new folder made.
 bool MadeSince(const std::wstring& folder, const FILETIME& moment) {
@@ -41,32 +37,33 @@ int CountFolderEntries(const std::wstring& folder) {
     if (pattern.size() >= 520)
         return 0;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    const FindHandle find(FindFirstFileW(pattern.c_str(), &data));
+    if (!find)
         return 0;
     int count = 0;
     do {
         const std::wstring name = data.cFileName;
         if (name != L"." && name != L"..")
             ++count;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     return count;
 }
 
 bool HoldsOlderProduct(const std::wstring& folder) {
-    return Exists(JoinPath(folder, product::kOlderProductExe5)) || Exists(JoinPath(folder, product::kOlderProductExe6));
+    return PathExists(JoinPath(folder, product::kOlderProductExe5)) || PathExists(JoinPath(folder, product::kOlderProductExe6));
 }
 
 std::wstring InstallFolderFor(const std::wstring& chosen, bool portable) {
-    const bool add = portable || (!Exists(JoinPath(chosen, product::kProductExe)) && CountFolderEntries(chosen) != 0);
+    const bool add = portable || (!PathExists(JoinPath(chosen, product::kProductExe)) && CountFolderEntries(chosen) != 0);
     return add ? JoinPath(chosen, product::kProductName) : chosen;
 }
 
-int CALLBACK FolderBrowserCallback(HWND hWnd, UINT uMsg, LPARAM, LPARAM) {
+int CALLBACK FolderBrowserCallback(HWND hWnd, UINT uMsg, LPARAM, LPARAM lpData) {
     switch (uMsg) {
     case BFFM_INITIALIZED:
-        SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(g_options.installDir.c_str()));
+        // lpData: the folder to select first.
+        if (lpData != 0)
+            SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, lpData);
         return 0;
     case BFFM_VALIDATEFAILEDW:
         AfxMessageBox(IDS_BAD_FOLDER_NAME, MB_OK);
@@ -89,8 +86,8 @@ BOOL CFolderDlg::OnInitDialog() {
     s_portableFolderChosen = false;
     m_strSavedHint = GetDlgItem(IDC_FOLDER_HINT).GetWindowText();
     Refresh();
-    m_destination.SetWindowText(g_options.installDir);
-    m_nType = g_options.installType;
+    m_destination.SetWindowText(m_options.installDir);
+    m_nType = m_options.installType;
     UpdateData(FALSE);
     return TRUE;
 }
@@ -121,8 +118,8 @@ void CFolderDlg::Refresh() {
             m_destination.SetWindowText(L"");
         hint.SetWindowText(LoadResString(IDS_PORTABLE_HINT));
     } else {
-        m_destination.SetWindowText(g_options.installDir);
-        if (g_options.freshInstall == 0 && Exists(JoinPath(g_options.installDir, product::kProductExe)))
+        m_destination.SetWindowText(m_options.installDir);
+        if (m_options.freshInstall == 0 && PathExists(JoinPath(m_options.installDir, product::kProductExe)))
             hint.SetWindowText(LoadResString(IDS_FOLDER_HAS_PRODUCT));
         else
             hint.SetWindowText(m_strSavedHint);
@@ -139,11 +136,11 @@ void CFolderDlg::OnBrowse() {
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
     info.lpfn = FolderBrowserCallback;
-    info.lParam = 0;
+    const std::wstring proposed = m_options.installDir;
+    info.lParam = reinterpret_cast<LPARAM>(proposed.c_str());
 
     // The browser of the new style needs OLE on this thread; balanced at once.
     const bool oleStarted = SUCCEEDED(OleInitialize(nullptr));
-    const std::wstring proposed = g_options.installDir;
     FILETIME opened;
     GetSystemTimeAsFileTime(&opened);
     // Made so that the browser can select it, and taken away again only if made here: an
@@ -165,18 +162,14 @@ void CFolderDlg::OnBrowse() {
                 AfxMessageBox(IDS_OLDER_VERSION_FOLDER, MB_OK);
             } else {
                 const bool portable = m_nType == InstallPortable;
-                g_options.installDir = InstallFolderFor(chosen, portable);
-                m_destination.SetWindowText(g_options.installDir);
+                m_options.installDir = InstallFolderFor(chosen, portable);
+                m_destination.SetWindowText(m_options.installDir);
                 if (portable)
                     s_portableFolderChosen = true;
                 Refresh();
             }
         }
-        IMalloc* malloc = nullptr;
-        if (SUCCEEDED(SHGetMalloc(&malloc)) && malloc != nullptr) {
-            malloc->Free(item);
-            malloc->Release();
-        }
+        CoTaskMemFree(item);
     }
     if (oleStarted)
         OleUninitialize();
@@ -188,6 +181,6 @@ BOOL CFolderDlg::DestroyWindow() {
         return FALSE;
     }
     UpdateData(TRUE);
-    g_options.installType = m_nType;
+    m_options.installType = static_cast<InstallType>(m_nType);
     return CWnd::DestroyWindow();
 }

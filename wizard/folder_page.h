@@ -3,6 +3,7 @@
 // folder of its own.
 #pragma once
 
+#include "core/setup_options.h"
 #include "framework/dialog.h"
 #include "framework/wnd.h"
 
@@ -13,7 +14,7 @@
 // Position 2, template 106.
 class CFolderDlg : public CDialog {
 public:
-    CFolderDlg() = default;
+    explicit CFolderDlg(SetupOptions& options) : m_options(options) {}
     ~CFolderDlg() override;
 
     // The close check: refuses the portable type without a folder (string 27), else stores the
@@ -29,6 +30,8 @@ public:
     std::wstring m_strSavedHint;
     CStatic m_destination;
     int m_nType = -1;  // the radio group from 1001: 0, 1, 2, or -1 for none
+
+    SetupOptions& m_options;
 };
 
 // Set when a folder was chosen through Browse with the portable type; reset whenever a folder

@@ -1,10 +1,11 @@
 #include "wizard/group_page.h"
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
-#include "support/known_folders.h"
+#include "core/known_folders.h"
+#include "core/paths.h"
 
 #include <shlobj.h>
 
@@ -12,12 +13,6 @@
 
 namespace {
 
-// Lower case for every script: start-up folders carry localised names ("Démarrage").
-std::wstring Lower(std::wstring text) {
-    if (!text.empty())
-        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ std::wstring TrimmedName(const std::wstring& name) {
 
 std::wstring LowerLastPart(const std::wstring& folder) {
     const size_t slash = folder.rfind(L'\\');
-    return Lower(slash == std::wstring::npos ? folder : folder.substr(slash + 1));
+    return LowerCase(slash == std::wstring::npos ? folder : folder.substr(slash + 1));
 }
 
 CGroupDlg::~CGroupDlg() = default;
@@ -48,9 +43,9 @@ void CGroupDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CGroupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_nAutoStart = g_options.autoStart;
-    m_nDesktopIcon = g_options.desktopIcon;
-    m_strGroup = g_options.groupName;
+    m_nAutoStart = m_options.autoStart;
+    m_nDesktopIcon = m_options.desktopIcon;
+    m_strGroup = m_options.groupName;
     UpdateData(FALSE);
     return TRUE;
 }
@@ -63,15 +58,15 @@ BOOL CGroupDlg::DestroyWindow() {
         AfxMessageBox(IDS_GROUP_TOO_SHORT, MB_OK);
         return FALSE;
     }
-    const std::wstring lower = Lower(m_strGroup);
+    const std::wstring lower = LowerCase(m_strGroup);
     for (int csidl : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
         if (lower == LowerLastPart(GetKnownFolder(csidl))) {
             AfxMessageBox(IDS_GROUP_IS_STARTUP, MB_OK);
             return FALSE;
         }
     }
-    g_options.autoStart = m_nAutoStart;
-    g_options.desktopIcon = m_nDesktopIcon;
-    g_options.groupName = m_strGroup;
+    m_options.autoStart = m_nAutoStart;
+    m_options.desktopIcon = m_nDesktopIcon;
+    m_options.groupName = m_strGroup;
     return CWnd::DestroyWindow();
 }

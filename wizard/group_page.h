@@ -1,6 +1,7 @@
 // The program group page: the group's name, start with Windows, the desktop icon.
 #pragma once
 
+#include "core/setup_options.h"
 #include "framework/dialog.h"
 #include "framework/wnd.h"
 
@@ -9,7 +10,7 @@
 // Position 3, template 107; skipped for a portable installation.
 class CGroupDlg : public CDialog {
 public:
-    CGroupDlg() = default;
+    explicit CGroupDlg(SetupOptions& options) : m_options(options) {}
     ~CGroupDlg() override;
 
     // The close check: refuses a name of fewer than 3 characters (string 23) and the name of a
@@ -22,6 +23,8 @@ public:
     int m_nAutoStart = 0;
     int m_nDesktopIcon = 0;
     std::wstring m_strGroup;
+
+    SetupOptions& m_options;
 };
 
 // White space removed from both ends.

@@ -1,6 +1,6 @@
 #include "wizard/setup_dlg.h"
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "install/install_sequence.h"
@@ -10,7 +10,7 @@
 #include "wizard/start_page.h"
 #include "wizard/welcome_pages.h"
 
-CSetupDlg::CSetupDlg(CWnd* pParent) : CDialog(IDD_SETUP, pParent) {
+CSetupDlg::CSetupDlg(SetupOptions& options, CWnd* pParent) : CDialog(IDD_SETUP, pParent), m_options(options) {
 }
 
 // The page goes first, while the frame's window (its parent) may still be there.
@@ -28,8 +28,8 @@ void CSetupDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CSetupDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    g_savedNextText = m_btnNext.GetWindowText();
-    g_savedCancelText = m_btnCancel.GetWindowText();
+    m_strSavedNext = m_btnNext.GetWindowText();
+    m_strSavedCancel = m_btnCancel.GetWindowText();
     SetWindowText(LoadResString(IDS_STARTUP_CAPTION));
     FitPictureInsideBorder();
     NextStep();
@@ -63,7 +63,7 @@ void CSetupDlg::OnBack() {
         return;
     const int before = m_nPage;
     m_nPage -= 2;
-    if (m_nPage == kFolder && g_options.installType == InstallPortable)
+    if (m_nPage == kFolder && m_options.installType == InstallPortable)
         m_nPage = kAgreement;
     if (!NextStep())
         m_nPage = before;
@@ -79,18 +79,18 @@ bool CSetupDlg::NextStep() {
         return true;  // already ended: a late second click does nothing
 
     ++m_nPage;
-    if (m_nPage == kGroup && g_options.installType == InstallPortable)
+    if (m_nPage == kGroup && m_options.installType == InstallPortable)
         m_nPage = kReady;
     if (m_strTitle.empty())
         m_strTitle = GetWindowText();
     if (m_nPage != kAgreement) {
-        m_btnNext.SetWindowText(g_savedNextText);
-        m_btnCancel.SetWindowText(g_savedCancelText);
+        m_btnNext.SetWindowText(m_strSavedNext);
+        m_btnCancel.SetWindowText(m_strSavedCancel);
     }
 
     switch (m_nPage) {
     case kWelcome:
-        m_pPage = std::make_unique<CIntoDlg>();
+        m_pPage = std::make_unique<CIntoDlg>(m_options);
         m_pPage->Create(IDD_INTO, this);
         m_btnBack.ShowWindow(SW_HIDE);
         PlacePage();
@@ -100,17 +100,17 @@ bool CSetupDlg::NextStep() {
         m_btnCancel.SetWindowText(LoadResString(IDS_NO));
         m_btnBack.ShowWindow(SW_SHOW);
         m_picture.ShowWindow(SW_HIDE);
-        m_pPage = std::make_unique<CAgreementDlg>();
+        m_pPage = std::make_unique<CAgreementDlg>(m_options);
         m_pPage->Create(IDD_AGREEMENT, this);
         SetWindowText(LoadResString(IDS_AGREEMENT_CAPTION));
         break;
     case kFolder:
-        m_pPage = std::make_unique<CFolderDlg>();
+        m_pPage = std::make_unique<CFolderDlg>(m_options);
         m_pPage->Create(IDD_FOLDER, this);
         PlacePage();
         break;
     case kGroup:
-        m_pPage = std::make_unique<CGroupDlg>();
+        m_pPage = std::make_unique<CGroupDlg>(m_options);
         m_pPage->Create(IDD_GROUP, this);
         PlacePage();
         break;
@@ -177,15 +177,15 @@ void CSetupDlg::RunInstallation() {
     // user sees meanwhile, the disabled buttons included.
     RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 
-    if (g_options.uiMode == UiInteractive) {
+    if (m_options.uiMode == UiInteractive) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         if (m_pfnInstall != nullptr)
-            m_pfnInstall();
+            m_pfnInstall(m_options);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     }
 
     m_btnNext.EnableWindow(TRUE);
-    ShowFinishedLook(*m_pPage);
+    ShowFinishedLook(*m_pPage, m_options);
     m_btnNext.SetWindowText(LoadResString(IDS_FINISH_BUTTON));
     PlacePage();
 }
@@ -194,7 +194,7 @@ void CSetupDlg::End() {
     if (m_nPage != kEnd || m_pPage == nullptr)
         return;
     const LRESULT check = m_pPage->GetDlgItem(IDC_RUN_OR_RESTART).SendMessage(BM_GETCHECK);
-    g_options.runAfter = check == BST_CHECKED ? 1 : 0;
-    RunFinishActions(m_pfnOpenPage);
+    m_options.runAfter = check == BST_CHECKED ? 1 : 0;
+    RunFinishActions(m_options, m_pfnOpenPage);
     CDialog::OnOK();
 }

@@ -3,6 +3,7 @@
 // finish actions.
 #pragma once
 
+#include "core/setup_options.h"
 #include "framework/dialog.h"
 #include "framework/wnd.h"
 #include "install/install_sequence.h"
@@ -10,11 +11,6 @@
 
 #include <memory>
 #include <string>
-
-// The template texts of the Next and Cancel buttons, saved when the frame opens; defined with
-// the other process-wide objects.
-extern std::wstring g_savedNextText;
-extern std::wstring g_savedCancelText;
 
 class CSetupDlg : public CDialog {
 public:
@@ -27,7 +23,8 @@ public:
     static constexpr int kInstalling = 5;  // installing, then finished
     static constexpr int kEnd = 6;
 
-    explicit CSetupDlg(CWnd* pParent = nullptr);
+    // The wizard shows and changes the options of the installation it runs.
+    explicit CSetupDlg(SetupOptions& options, CWnd* pParent = nullptr);
     ~CSetupDlg() override;
 
     void DoDataExchange(CDataExchange* pDX) override;
@@ -48,10 +45,16 @@ public:
     std::wstring m_strTitle;
 
     // What position 5 runs and how the finish actions open their page; tests observe through them.
-    int (*m_pfnInstall)() = RunInstallSequence;
+    int (*m_pfnInstall)(SetupOptions&) = RunInstallSequence;
     FinishPageOpener m_pfnOpenPage = OpenWithShell;
 
+    SetupOptions& m_options;
+
 private:
+    // The template texts of the Next and Cancel buttons, saved when the frame opens.
+    std::wstring m_strSavedNext;
+    std::wstring m_strSavedCancel;
+
     // False when the current page refused to close; nothing changed then.
     bool NextStep();
     void OnBack();

@@ -1,11 +1,12 @@
 #include "wizard/start_page.h"
 
+#include "core/handles.h"
 #include "framework/message_box.h"
 #include "framework/wnd.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "support/paths.h"
-#include "wizard/format_text.h"
+#include "core/paths.h"
+#include "core/text_format.h"
 
 #include <shellapi.h>
 
@@ -30,8 +31,7 @@ std::wstring FinishedLine(unsigned minor, unsigned build) {
     return line;
 }
 
-void ShowFinishedLook(CDialog& page) {
-    const SetupOptions& o = g_options;
+void ShowFinishedLook(CDialog& page, const SetupOptions& o) {
     CButton check(page.GetDlgItem(IDC_RUN_OR_RESTART).m_hWnd);
     if (o.restartNeeded) {
         check.SetWindowText(LoadResString(IDS_RESTART_CHECK));
@@ -126,13 +126,12 @@ std::wstring FinishPageAddress(const std::vector<std::wstring>& homePageLines) {
 
 std::vector<std::wstring> ReadHomePageLines(const std::wstring& path) {
     std::vector<std::wstring> lines;
-    FILE* file = _wfopen(path.c_str(), L"r");
-    if (file == nullptr)
+    const UniqueFile file(_wfopen(path.c_str(), L"r"));
+    if (!file)
         return lines;
     wchar_t buffer[260];
-    while (fgetws(buffer, 260, file) != nullptr)
+    while (fgetws(buffer, 260, file.get()) != nullptr)
         lines.emplace_back(buffer);
-    fclose(file);
     return lines;
 }
 
@@ -140,11 +139,11 @@ void OpenWithShell(const std::wstring& address) {
     ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void RunFinishActions(FinishPageOpener open) {
-    if (!ShouldOpenFinishPage(g_options))
+void RunFinishActions(const SetupOptions& options, FinishPageOpener open) {
+    if (!ShouldOpenFinishPage(options))
         return;
     const std::wstring address =
-        FinishPageAddress(ReadHomePageLines(JoinPath(g_options.installDir, product::kHomePageFile)));
+        FinishPageAddress(ReadHomePageLines(JoinPath(options.installDir, product::kHomePageFile)));
     if (open != nullptr)
         open(address);
 }

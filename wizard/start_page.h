@@ -2,7 +2,7 @@
 // may open a page of the maker's web site when the wizard ends.
 #pragma once
 
-#include "app/setup_options.h"
+#include "core/setup_options.h"
 #include "framework/dialog.h"
 
 #include <string>
@@ -17,9 +17,9 @@ public:
 
 // The two ready lines hidden, the installing line shown.
 void ShowInstallingLook(CDialog& page);
-// From g_options: the restart or run check box, the portable message, the finished line with
+// From the options: the restart or run check box, the portable message, the finished line with
 // the version, the closing line.
-void ShowFinishedLook(CDialog& page);
+void ShowFinishedLook(CDialog& page, const SetupOptions& options);
 
 // The finished line: string 9 with "Glintora 7" made "Glintora 7.<minor>.<build>", both padded
 // to two digits.
@@ -44,4 +44,4 @@ void OpenWithShell(const std::wstring& address);
 
 // What the frame runs once when the user ends the wizard: opens the web page when the options
 // call for it, its address made from "HomePage.url" in installDir.
-void RunFinishActions(FinishPageOpener open = OpenWithShell);
+void RunFinishActions(const SetupOptions& options, FinishPageOpener open = OpenWithShell);

@@ -1,12 +1,13 @@
 #include "wizard/welcome_pages.h"
 
-#include "app/setup_options.h"
+#include "core/handles.h"
+#include "core/setup_options.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "support/paths.h"
-#include "wizard/format_text.h"
+#include "core/paths.h"
+#include "core/text_format.h"
 
 #include <cstdio>
 #include <ctime>
@@ -25,7 +26,7 @@ std::wstring BetaSuffix(unsigned revision) {
 BOOL CIntoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     const std::wstring format = m_versionLine.GetWindowText();
-    const ProductVersion& v = g_options.productVersion;
+    const ProductVersion& v = m_options.productVersion;
     const std::wstring suffix = BetaSuffix(v.revision);
     const std::wstring name = LoadResString(IDS_SHORT_NAME);
     const __time64_t now = _time64(nullptr);
@@ -46,27 +47,26 @@ void CAgreementDlg::DoDataExchange(CDataExchange* pDX) {
 
 std::wstring ReadAgreementText(const std::wstring& path) {
     std::wstring text;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr)
+    const UniqueFile file(_wfopen(path.c_str(), L"rb"));
+    if (!file)
         return text;
     long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    if (size > 0 && fseek(file, 0, SEEK_SET) == 0) {
+    if (fseek(file.get(), 0, SEEK_END) == 0)
+        size = ftell(file.get());
+    if (size > 0 && fseek(file.get(), 0, SEEK_SET) == 0) {
         text.resize(static_cast<size_t>(size) / 2);
-        const size_t read = fread(text.data(), 2, text.size(), file);
+        const size_t read = fread(text.data(), 2, text.size(), file.get());
         text.resize(read);
     }
-    fclose(file);
     return text;
 }
 
 BOOL CAgreementDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The payload's folder, wherever the setup was started from.
-    m_strAgreement = ReadAgreementText(g_options.sourceDir.empty()
+    m_strAgreement = ReadAgreementText(m_options.sourceDir.empty()
                                            ? std::wstring(product::kAgreementFile)
-                                           : JoinPath(g_options.sourceDir, product::kAgreementFile));
+                                           : JoinPath(m_options.sourceDir, product::kAgreementFile));
     m_agreementEdit.SetWindowText(m_strAgreement);
     UpdateData(FALSE);
     m_agreementEdit.SetSel(-1, 0);  // nothing selected, the beginning in view

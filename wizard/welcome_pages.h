@@ -2,6 +2,7 @@
 // agreement, which the frame's "Oui" accepts and "Non" refuses.
 #pragma once
 
+#include "core/setup_options.h"
 #include "framework/dialog.h"
 #include "framework/wnd.h"
 
@@ -10,13 +11,15 @@
 // Position 0, template 105. Nothing to check when it closes.
 class CIntoDlg : public CDialog {
 public:
-    CIntoDlg() = default;
+    explicit CIntoDlg(SetupOptions& options) : m_options(options) {}
     ~CIntoDlg() override;
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
     CStatic m_versionLine;
+
+    SetupOptions& m_options;
 };
 
 // The version line's suffix: "Beta <revision>" for a revision other than 0, else empty.
@@ -25,7 +28,7 @@ std::wstring BetaSuffix(unsigned revision);
 // Position 1, template 104. It places itself (top left of the frame, over the side picture).
 class CAgreementDlg : public CDialog {
 public:
-    CAgreementDlg() = default;
+    explicit CAgreementDlg(SetupOptions& options) : m_options(options) {}
     ~CAgreementDlg() override;
 
     void DoDataExchange(CDataExchange* pDX) override;
@@ -33,6 +36,8 @@ public:
 
     CEdit m_agreementEdit;
     std::wstring m_strAgreement;
+
+    SetupOptions& m_options;
 };
 
 // The agreement file: every two bytes one UTF-16 little-endian character, a byte-order mark

@@ -62,7 +62,7 @@ HWND VisiblePage(HWND frame) {
 }
 
 // Runs on the frame's thread, inside the Next step.
-int RecordingInstall() {
+int RecordingInstall(SetupOptions& options) {
     HWND frame = s_frame;
     {
         std::lock_guard lock(s_mutex);
@@ -78,7 +78,7 @@ int RecordingInstall() {
         m.waitCursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
     }
     if (s_installObserver != nullptr) s_installObserver(frame);
-    return s_realInstall ? RunInstallSequence() : 0;
+    return s_realInstall ? RunInstallSequence(options) : 0;
 }
 
 void RecordingOpener(const std::wstring& address) {
@@ -90,6 +90,7 @@ void RecordingOpener(const std::wstring& address) {
 // nothing else does, so that a fault cannot hang the run.
 class CDrivenSetupDlg : public CSetupDlg {
 public:
+    explicit CDrivenSetupDlg(SetupOptions& options) : CSetupDlg(options) {}
     BOOL OnInitDialog() override {
         s_frame = m_hWnd;
         BOOL result = CSetupDlg::OnInitDialog();
@@ -126,7 +127,8 @@ const char* PageName(WizardPage page) {
     return "?";
 }
 
-WizardDriver::WizardDriver(int presetPage, bool realInstall) : dialog_(std::make_unique<CDrivenSetupDlg>()) {
+WizardDriver::WizardDriver(SetupOptions& options, int presetPage, bool realInstall)
+    : dialog_(std::make_unique<CDrivenSetupDlg>(options)) {
     if (presetPage >= 0) dialog_->m_nPage = presetPage;
     dialog_->m_pfnInstall = RecordingInstall;
     dialog_->m_pfnOpenPage = RecordingOpener;

@@ -34,7 +34,8 @@ public:
     // presetPage >= 0 is set into m_nPage before DoModal, as the install driver does.
     // realInstall: the frame runs the real install sequence; otherwise a step that records the
     // moment and installs nothing.
-    explicit WizardDriver(int presetPage = -1, bool realInstall = false);
+    // The wizard shows and changes options.
+    explicit WizardDriver(SetupOptions& options, int presetPage = -1, bool realInstall = false);
     // Ends a wizard that is still open (closing its message boxes and browser first).
     ~WizardDriver();
     WizardDriver(const WizardDriver&) = delete;

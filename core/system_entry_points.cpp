@@ -1,4 +1,4 @@
-#include "app/system_entry_points.h"
+#include "core/system_entry_points.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "uninstall/log_replay.h"
+#include "core/log_replay.h"
 
-#include "support/paths.h"
-#include "uninstall/deferred_operations.h"
-#include "uninstall/installation_log.h"
+#include "core/deferred_operations.h"
+#include "core/installation_log.h"
+#include "core/paths.h"
 
 #include <windows.h>
 
@@ -11,57 +11,11 @@
 
 namespace {
 
-constexpr size_t kMaxPathChars = 259;
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-// The shortcut and group lines hold full paths. A relative one would be resolved against
-// whatever the current folder of the uninstaller happens to be.
-bool IsAbsolute(const std::wstring& path) {
-    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) return true;
-    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
-}
-
-// No path the setup makes is longer than 259 characters. A longer one may be the first piece of
-// a line past 511 characters, which names some other, shorter path.
-bool IsUsableFullPath(const std::wstring& path) { return path.size() <= kMaxPathChars && IsAbsolute(path); }
-
-// "C:" is not the root of the drive but that drive's current folder.
-bool IsBareDrive(const std::wstring& path) { return path.size() == 2 && IsDriveLetter(path[0]) && path[1] == L':'; }
-
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return {};
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) return {};
-    full.resize(length);
-    return full;
-}
-
-std::wstring WithBackslash(std::wstring path) {
-    if (path.empty() || path.back() != L'\\') path += L'\\';
-    return path;
-}
-
-// Whether relative, taken inside base, names base itself or something below it. The log is
-// data from a folder that others may write to, and the uninstaller runs with administrator
-// rights: a ".." must not carry a deletion out of the installation folder. The system resolves
-// ".." when it opens a path, so the resolved form is compared.
-bool StaysInside(const std::wstring& base, const std::wstring& relative) {
-    // Resolved with its separator, as the names are composed: "E:" stands for the root of E:,
-    // not for that drive's current folder.
-    const std::wstring fullBase = FullPath(JoinPath(base, L""));
-    const std::wstring full = FullPath(JoinPath(base, relative));
-    if (fullBase.empty() || full.empty()) return false;
-    const std::wstring inside = WithBackslash(fullBase);
-    const std::wstring candidate = WithBackslash(full);
-    if (candidate.size() < inside.size()) return false;
-    return CompareStringOrdinal(candidate.c_str(), static_cast<int>(inside.size()), inside.c_str(),
-                                static_cast<int>(inside.size()), TRUE) == CSTR_EQUAL;
-}
+// The shortcut and group lines hold full paths: a relative one would be resolved against
+// whatever the current folder of the uninstaller happens to be. No path the setup makes is
+// longer than 259 characters; a longer one may be the first piece of a line past 511
+// characters, which names some other, shorter path.
+bool IsUsableFullPath(const std::wstring& path) { return path.size() <= kMaxPathChars && IsFullPathAnySeparator(path); }
 
 // The file specification of a file line: the remark cut off first, so that neither its text nor
 // a ">" in it ever reaches the names; then the destination when there is one.

@@ -1,4 +1,4 @@
-#include "wizard/format_text.h"
+#include "core/text_format.h"
 
 #include <cstdarg>
 #include <cwchar>

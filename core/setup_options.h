@@ -1,4 +1,5 @@
-// The one process-wide record of the user's choices and of what the setup has learnt.
+// The record of the user's choices and of what the setup has learnt. The process holds one
+// (start-up and the install driver own it); the engines receive it from their caller.
 #pragma once
 
 #include <windows.h>
@@ -16,8 +17,8 @@ struct ProductVersion {
 };
 
 struct SetupOptions {
-    int uiMode = UiSilent;
-    int installType = InstallAllUsers;
+    UiMode uiMode = UiSilent;
+    InstallType installType = InstallAllUsers;
     int desktopIcon = 1;
     int autoStart = 0;
     int runAfter = 0;
@@ -32,9 +33,3 @@ struct SetupOptions {
     OSVERSIONINFOW osVersion = {};
 };
 
-// Defined with the other process-wide objects, in the order in which they must be created.
-extern SetupOptions g_options;
-
-// Reads the installer's options (-instdir, -instport, -runafter, -allusers, -autostart,
-// -nodeskico) from the argument vector into the options. argv[0] is the program.
-void ReadInstallerOptions(SetupOptions& options, int argc, const wchar_t* const* argv);

@@ -1,6 +1,6 @@
-#include "support/known_folders.h"
+#include "core/known_folders.h"
 
-#include "support/registry.h"
+#include "core/registry.h"
 
 #include <windows.h>
 #include <shlobj.h>

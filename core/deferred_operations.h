@@ -10,9 +10,9 @@
 void DeleteAtRestart(const std::wstring& path);
 
 // Schedules existingPath to take the name newPath at the next restart (a file still called
-// newPath then makes it fail: schedule its deletion first). Sets g_options.restartNeeded to
-// whether the rename was registered; the latest call decides.
-void RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPath);
+// newPath then makes it fail: schedule its deletion first). True when the rename was
+// registered: the caller's restartNeeded takes that answer, the latest call deciding.
+bool RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPath);
 
 // Deletes every entry of folder that matches pattern ("*" and "?" in its last component, which
 // may follow subfolder names) and schedules every entry that cannot be deleted now. Read-only and

@@ -3,6 +3,8 @@
 // Older and newer setups read the same files, so both sides are exact to the byte.
 #pragma once
 
+#include "core/handles.h"
+
 #include <cstdio>
 #include <string>
 
@@ -48,14 +50,14 @@ public:
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
 
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(m_file); }
     // The next piece in line; false at the end of the file (and always for a log not open).
     bool NextLine(std::wstring& line);
     // Back to the first line, for a second pass within the same open.
     void Rewind();
 
 private:
-    FILE* m_file = nullptr;
+    UniqueFile m_file;
 };
 
 // Whether line begins, case-sensitively, with prefix; rest is then everything after it, unchanged

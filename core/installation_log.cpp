@@ -1,4 +1,4 @@
-#include "uninstall/installation_log.h"
+#include "core/installation_log.h"
 
 #include <utility>
 
@@ -31,33 +31,30 @@ bool IsWhiteSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 void AppendLogLine(const std::wstring& logPath, const std::wstring& text) {
     std::string bytes = ToLogBytes(text);
     bytes += "\r\n";
-    FILE* file = _wfopen(logPath.c_str(), L"ab");
+    const UniqueFile file(_wfopen(logPath.c_str(), L"ab"));
     if (!file) return;
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    fwrite(bytes.data(), 1, bytes.size(), file.get());
 }
 
 // Binary mode, with text mode's CR LF rule applied by hand, so that every byte comes through and
 // the 511-character limit still falls where text mode puts it.
 LogReader::LogReader(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"rb")) {}
 
-LogReader::~LogReader() {
-    if (m_file) fclose(m_file);
-}
+LogReader::~LogReader() = default;
 
 bool LogReader::NextLine(std::wstring& line) {
     line.clear();
     if (!m_file) return false;
     std::wstring piece;
     while (piece.size() < kMaxLogPieceChars) {
-        int c = getc(m_file);
+        int c = getc(m_file.get());
         if (c == EOF) break;
         if (c == '\r') {
-            const int next = getc(m_file);
+            const int next = getc(m_file.get());
             if (next == '\n')
                 c = '\n';
             else if (next != EOF)
-                ungetc(next, m_file);
+                ungetc(next, m_file.get());
         }
         piece.push_back(static_cast<wchar_t>(c));
         if (c == '\n') break;
@@ -74,7 +71,7 @@ bool LogReader::NextLine(std::wstring& line) {
 }
 
 void LogReader::Rewind() {
-    if (m_file) rewind(m_file);
+    if (m_file) rewind(m_file.get());
 }
 
 bool TakePrefix(const std::wstring& line, const wchar_t* prefix, std::wstring& rest) {

@@ -1,6 +1,7 @@
-#include "uninstall/deferred_operations.h"
+#include "core/deferred_operations.h"
 
-#include "app/setup_options.h"
+#include "core/handles.h"
+#include "core/paths.h"
 
 #include <windows.h>
 
@@ -11,15 +12,8 @@
 namespace {
 
 constexpr DWORD kSectionBlockChars = 16384;
-constexpr size_t kMaxPathChars = 259;
 constexpr wchar_t kWininitName[] = L"WININIT.INI";
 constexpr wchar_t kRenameSection[] = L"rename";
-
-bool EndsWithSeparator(const std::wstring& s) { return !s.empty() && (s.back() == L'\\' || s.back() == L'/'); }
-
-std::wstring WithSeparator(const std::wstring& folder) {
-    return folder.empty() || EndsWithSeparator(folder) ? folder : folder + L'\\';
-}
 
 // The system routines stop at a NUL: such a path would name another, shorter one.
 bool HoldsNul(const std::wstring& s) { return s.find(L'\0') != std::wstring::npos; }
@@ -31,20 +25,18 @@ std::wstring WininitPath() {
     wchar_t folder[MAX_PATH + 1] = {};
     UINT n = GetWindowsDirectoryW(folder, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH) return {};
-    return WithSeparator(folder) + kWininitName;
+    return JoinPath(folder, kWininitName);
 }
 
 enum class FileEncoding { Missing, Utf16, Other };
 
 FileEncoding EncodingOf(const std::wstring& file) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? FileEncoding::Missing : FileEncoding::Other;
+    const UniqueHandle h(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return GetLastError() == ERROR_FILE_NOT_FOUND ? FileEncoding::Missing : FileEncoding::Other;
     unsigned char mark[2] = {};
     DWORD read = 0;
-    BOOL ok = ReadFile(h, mark, sizeof mark, &read, nullptr);
-    CloseHandle(h);
+    const BOOL ok = ReadFile(h.get(), mark, sizeof mark, &read, nullptr);
     return ok && read == 2 && mark[0] == 0xFF && mark[1] == 0xFE ? FileEncoding::Utf16 : FileEncoding::Other;
 }
 
@@ -52,13 +44,11 @@ FileEncoding EncodingOf(const std::wstring& file) {
 // it into a look-alike: the restart would then delete or overwrite some other file. A file that
 // begins with the UTF-16 mark is kept in UTF-16 by them.
 bool CreateUtf16File(const std::wstring& file) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    const UniqueHandle h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return false;
     const unsigned char mark[2] = {0xFF, 0xFE};
     DWORD written = 0;
-    BOOL ok = WriteFile(h, mark, sizeof mark, &written, nullptr) && written == sizeof mark;
-    CloseHandle(h);
-    return ok;
+    return WriteFile(h.get(), mark, sizeof mark, &written, nullptr) && written == sizeof mark;
 }
 
 bool SurvivesAnsi(const std::wstring& s) {
@@ -84,21 +74,11 @@ bool WininitCanCarry(const std::wstring& entry) {
     return encoding == FileEncoding::Utf16 || SurvivesAnsi(entry);
 }
 
-void ClearReadOnlyAndHidden(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    const DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
-    // Nothing to clear is nothing to write: the call costs as much as the deletion itself.
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & blocking)) return;
-    // Unreadable attributes are no bits to keep: an all-ones value would set every flag.
-    SetFileAttributesW(path.c_str(), attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL
-                                                                           : attributes & ~blocking);
-}
-
 // The folder a search ran in, by its own path: the names inside it were formed with a separator
 // that is not part of its name. A drive's root keeps its backslash.
 std::wstring SearchedFolder(const std::wstring& prefix) {
     std::wstring folder = prefix;
-    if (EndsWithSeparator(folder) && folder.size() > 1 && folder[folder.size() - 2] != L':') folder.pop_back();
+    if (folder.size() > 1 && folder[folder.size() - 2] != L':') folder = WithoutTrailingSeparator(folder);
     return folder;
 }
 
@@ -131,17 +111,16 @@ void DeleteAtRestart(const std::wstring& path) {
     ScheduleInWininit(L"NUL", path);
 }
 
-void RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPath) {
-    bool scheduled = false;
+bool RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPath) {
     // Without a new name the system would delete the file instead.
-    if (!existingPath.empty() && !newPath.empty() && !HoldsNul(existingPath) && !HoldsNul(newPath))
-        scheduled = MoveFileExW(existingPath.c_str(), newPath.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) ||
-                    ScheduleInWininit(newPath, existingPath);
-    g_options.restartNeeded = scheduled ? 1 : 0;
+    if (existingPath.empty() || newPath.empty() || HoldsNul(existingPath) || HoldsNul(newPath)) return false;
+    return MoveFileExW(existingPath.c_str(), newPath.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) ||
+           ScheduleInWininit(newPath, existingPath);
 }
 
 int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern) {
-    const std::wstring base = WithSeparator(folder);
+    // An empty folder stays empty: the pattern is then relative to the current folder.
+    const std::wstring base = folder.empty() ? folder : WithTrailingSeparator(folder);
     const std::wstring search = base + pattern;
     if (search.size() > kMaxPathChars || HoldsNul(search)) return 0;
 
@@ -155,8 +134,8 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
     const std::wstring prefix = base + (lastSeparator == std::wstring::npos ? L"" : pattern.substr(0, lastSeparator + 1));
 
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(search.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
+    const FindHandle find(FindFirstFileW(search.c_str(), &data));
+    if (!find) return 0;
 
     int deleted = 0;
     bool searchedFolderMatched = false;
@@ -176,8 +155,7 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
             ++deleted;
         else
             DeleteAtRestart(path);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
 
     // Scheduled after what it holds, so that the restart removes the folder once those are gone.
     // A search relative to the current folder gives it no path of its own to schedule.

@@ -1,14 +1,9 @@
-#include "app/process_helpers.h"
+#include "core/process.h"
 
-#include "app/setup_options.h"
-#include "app/system_entry_points.h"
-#include "product/product_names.h"
-#include "res/resource.h"
-
-#include <shellapi.h>
+#include "core/handles.h"
+#include "core/system_entry_points.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -30,40 +25,51 @@ BOOL RunProgram(const std::wstring& commandLine, const std::wstring& workingFold
     wchar_t buffer[kCommandLineChars] = {};
     commandLine.copy(buffer, commandLine.size());
 
-    const std::wstring& folder = workingFolder.empty() ? g_options.installDir : workingFolder;
     const BOOL started = CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr,
-                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+                                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
     if (!started) return 0;
-    if (timeoutMs != 0) WaitForSingleObject(process.hProcess, timeoutMs);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const UniqueHandle processHandle(process.hProcess);
+    const UniqueHandle threadHandle(process.hThread);
+    if (timeoutMs != 0) WaitForSingleObject(processHandle.get(), timeoutMs);
     return started;
 }
 
-void ReadProductVersion(const std::wstring& path) {
-    ProductVersion& version = g_options.productVersion;
-    version = {};
+ProductVersion ReadProductVersion(const std::wstring& path) {
+    ProductVersion version;
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (size == 0) return;
+    if (size == 0) return version;
     std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return;
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return version;
     void* found = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(block.data(), L"\\", &found, &length) || found == nullptr ||
         length < sizeof(VS_FIXEDFILEINFO))
-        return;
+        return version;
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
     version.major = HIWORD(fixed->dwFileVersionMS);
     version.minor = LOWORD(fixed->dwFileVersionMS);
     version.build = HIWORD(fixed->dwFileVersionLS);
     version.revision = LOWORD(fixed->dwFileVersionLS);
+    return version;
 }
 
-bool IsWindows8OrLater() {
-    const DWORD major = g_options.osVersion.dwMajorVersion;
-    const DWORD minor = g_options.osVersion.dwMinorVersion;
-    return major > 6 || (major == 6 && minor >= 2);
+unsigned VersionNumber(unsigned major, unsigned minor, unsigned build, unsigned revision) {
+    return ((major * 100u + minor) * 100u + build) * 100u + revision;
+}
+
+unsigned VersionNumber(const ProductVersion& v) { return VersionNumber(v.major, v.minor, v.build, v.revision); }
+
+bool IsWindows8OrLater(const OSVERSIONINFOW& os) {
+    return os.dwMajorVersion > 6 || (os.dwMajorVersion == 6 && os.dwMinorVersion >= 2);
+}
+
+std::wstring OwnProgramPath() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    // A path of 260 characters or more comes back cut, and would name another file.
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(path, length);
 }
 
 bool Wow64ProcessAnswer(BOOL(WINAPI* isWow64Process)(HANDLE, PBOOL)) {
@@ -106,10 +112,4 @@ bool EnablePrivilege(HANDLE token, const std::wstring& name, bool enable) {
         return false;
     }
     return true;
-}
-
-void AbortDamagedPayload() {
-    AfxMessageBox(IDS_DAMAGED_PAYLOAD, MB_ICONERROR);
-    ShellExecuteW(nullptr, L"open", product::kMakerSite, nullptr, nullptr, SW_SHOW);
-    std::exit(1);
 }

@@ -1,4 +1,6 @@
-#include "support/registry.h"
+#include "core/registry.h"
+
+#include "core/handles.h"
 
 #include <cwchar>
 
@@ -10,26 +12,23 @@ bool WriteValue(HKEY root, const std::wstring& subkey, const wchar_t* valueName,
                 DWORD bytes) {
     // RegCreateKeyExW, not RegCreateKeyW: for an empty subkey the older call may hand back the
     // caller's own handle, which must not be closed here.
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+    RegKey key;
+    if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.put(),
                         nullptr) != ERROR_SUCCESS)
         return false;
-    const bool stored = RegSetValueExW(key, valueName, 0, type, data, bytes) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return stored;
+    return RegSetValueExW(key.get(), valueName, 0, type, data, bytes) == ERROR_SUCCESS;
 }
 
 }  // namespace
 
 std::wstring ReadRegString(HKEY root, const std::wstring& subkey, const wchar_t* valueName) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    RegKey key;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
     // One spare character: data stored without its terminating zero still ends in one.
     wchar_t buffer[kValueChars + 1] = {};
     DWORD bytes = kValueChars * sizeof(wchar_t);
     const LSTATUS status =
-        RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes);
-    RegCloseKey(key);
+        RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes);
     if (status != ERROR_SUCCESS) return {};
     const size_t length = wcsnlen(buffer, bytes / sizeof(wchar_t));
     // 260 characters without a zero would not have fitted the buffer with one.

@@ -1,0 +1,104 @@
+#include "core/paths.h"
+
+#include <windows.h>
+
+std::wstring ParentFolder(const wchar_t* path) {
+    if (path == nullptr) return {};
+    std::wstring text = path;
+    if (!text.empty() && text.back() == L'\\') text.pop_back();
+    const size_t last = text.rfind(L'\\');
+    if (last == std::wstring::npos || last == 0) return {};
+    return text.substr(0, last);
+}
+
+std::wstring ParentFolder(const std::wstring& path) { return ParentFolder(path.c_str()); }
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+    return WithTrailingSeparator(folder) + name;
+}
+
+bool FitsPath(const std::wstring& path) {
+    return path.size() <= kMaxPathChars && path.find(L'\0') == std::wstring::npos;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool EndsWithSeparator(const std::wstring& path) { return !path.empty() && IsSeparator(path.back()); }
+
+std::wstring WithTrailingSeparator(const std::wstring& folder) {
+    return EndsWithSeparator(folder) ? folder : folder + L'\\';
+}
+
+std::wstring WithoutTrailingSeparator(std::wstring path) {
+    if (EndsWithSeparator(path)) path.pop_back();
+    return path;
+}
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool IsBareDrive(const std::wstring& path) { return path.size() == 2 && IsDriveLetter(path[0]) && path[1] == L':'; }
+
+bool IsDriveRoot(const std::wstring& path) {
+    return path.size() == 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\';
+}
+
+bool IsFullPath(const std::wstring& path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
+    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+}
+
+bool IsFullPathAnySeparator(const std::wstring& path) {
+    if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsSeparator(path[2])) return true;
+    return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+}
+
+std::wstring FullPathName(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return {};
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return {};
+    full.resize(length);
+    return full;
+}
+
+std::wstring CanonicalPath(const std::wstring& path) {
+    std::wstring full = FullPathName(path);
+    if (full.empty()) full = path;
+    if (const DWORD needed = GetLongPathNameW(full.c_str(), nullptr, 0)) {
+        std::wstring buffer(needed, L'\0');
+        const DWORD length = GetLongPathNameW(full.c_str(), buffer.data(), needed);
+        if (length > 0 && length < needed) full = buffer.substr(0, length);
+    }
+    return full;
+}
+
+bool StaysInside(const std::wstring& base, const std::wstring& relative) {
+    // Resolved with its separator, as the names are composed: "E:" stands for the root of E:,
+    // not for that drive's current folder.
+    const std::wstring fullBase = FullPathName(JoinPath(base, L""));
+    const std::wstring full = FullPathName(JoinPath(base, relative));
+    if (fullBase.empty() || full.empty()) return false;
+    const std::wstring inside = WithTrailingSeparator(fullBase);
+    const std::wstring candidate = WithTrailingSeparator(full);
+    if (candidate.size() < inside.size()) return false;
+    return CompareStringOrdinal(candidate.c_str(), static_cast<int>(inside.size()), inside.c_str(),
+                                static_cast<int>(inside.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void ClearReadOnlyAndHidden(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    // Nothing to clear is nothing to write: the call costs as much as a deletion.
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & blocking)) return;
+    // Unreadable attributes are no bits to keep: an all-ones value would set every flag.
+    SetFileAttributesW(path.c_str(), attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL
+                                                                           : attributes & ~blocking);
+}
+
+std::wstring LowerCase(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}

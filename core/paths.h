@@ -1,0 +1,61 @@
+// Folders and the paths made from them, and the questions asked of a path before it is used.
+// Folders are held without a trailing backslash. Every path rule of the program lives here.
+#pragma once
+
+#include <string>
+
+// Paths are at most 259 characters (buffers of 260).
+inline constexpr size_t kMaxPathChars = 259;
+
+// The path without its last component: one trailing backslash is ignored, a trailing "/" is
+// not. Empty for a null path, for a path without a backslash and for a path whose only
+// backslash is its first character (C:\ gives empty, C:\Glintora 7 gives C:).
+std::wstring ParentFolder(const wchar_t* path);
+std::wstring ParentFolder(const std::wstring& path);
+
+// folder + "\" + name, without doubling a separator the folder already ends with ("\" or "/").
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+// Within the limit and without a NUL: the system stops a path at a NUL, so such a path would
+// name another, shorter one.
+bool FitsPath(const std::wstring& path);
+
+// "\" or "/": the system reads both as separators.
+bool IsSeparator(wchar_t c);
+bool EndsWithSeparator(const std::wstring& path);
+// The folder with a separator at its end: one is added unless it ends with "\" or "/" already
+// (so "" gives "\", the root of the current drive).
+std::wstring WithTrailingSeparator(const std::wstring& folder);
+// The path without one trailing "\" or "/" (so a drive's root "D:\" gives "D:").
+std::wstring WithoutTrailingSeparator(std::wstring path);
+
+bool IsDriveLetter(wchar_t c);
+// "C:": not the root of the drive but that drive's current folder.
+bool IsBareDrive(const std::wstring& path);
+// "C:\" alone.
+bool IsDriveRoot(const std::wstring& path);
+// "C:\..." or "\\server\...": a path that depends on neither the current folder nor the
+// current drive. Only a backslash counts as the separator here.
+bool IsFullPath(const std::wstring& path);
+// The same as the system reads a path: "/" counts too, and any two leading separators begin a
+// network path.
+bool IsFullPathAnySeparator(const std::wstring& path);
+
+// The path made full by the system ("." and ".." applied, "/" made "\"); empty when it cannot.
+std::wstring FullPathName(const std::wstring& path);
+// The full path with short names made long where the file exists; the path as given when the
+// system cannot resolve it.
+std::wstring CanonicalPath(const std::wstring& path);
+// Whether relative, taken inside base, names base itself or something below it, as the system
+// resolves both (".." applied); false when either cannot be resolved.
+bool StaysInside(const std::wstring& base, const std::wstring& relative);
+
+// A file or folder of that path exists.
+bool PathExists(const std::wstring& path);
+// Takes the read-only and hidden attributes off, so that the file can be deleted or replaced.
+// Nothing is written when neither is set; attributes that cannot be read are set to normal.
+void ClearReadOnlyAndHidden(const std::wstring& path);
+
+// The text in lower case by the system's rules, which know the accented capitals of localised
+// folder names (the run-time's towlower knows only A to Z).
+std::wstring LowerCase(std::wstring text);
