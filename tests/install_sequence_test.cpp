@@ -156,6 +156,14 @@ TEST(InstallDriver, TheGroupComesFromTheLastLinkBelowTheProgramsFolder) {
                   Narrow(c.group));
     }
     EXPECT_EQ(GroupFromEarlierLog(dir.Path(L"missing.log"), programs, startup, L"Glintora 7"), L"Glintora 7");
+
+    // A localised start menu: the log's 8-bit line spells "Démarrer" with a capital accented
+    // letter, the shell with a small one. Letter case is ignored for every letter, not only A to Z.
+    const std::wstring french = L"C:\\Users\\Jean\\Menu D\u00e9marrer\\Programmes";
+    ASSERT_TRUE(dir.WriteFile(L"GltUnInst.log",
+                              "Shell Link: C:\\USERS\\JEAN\\MENU D\xC9MARRER\\PROGRAMMES\\Outils\\Glintora 7.lnk\r\n"));
+    EXPECT_EQ(Narrow(GroupFromEarlierLog(dir.Path(L"GltUnInst.log"), french, french + L"\\D\u00e9marrage", L"Glintora 7")),
+              "Outils");
 }
 
 }  // namespace
