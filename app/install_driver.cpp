@@ -69,24 +69,26 @@ void ProgramsAndStartupFolders(InstallType type, std::wstring& programs, std::ws
 
 // Where this installation goes and what it is: the earlier installation's folder, else the
 // default one (a first installation), the switches on top, the product's name as the group.
-void SettleOptions(SetupOptions& o, int argc, const wchar_t* const* argv) {
+// False when the folder given on the command line is no place for an installation.
+bool SettleOptions(SetupOptions& o, int argc, const wchar_t* const* argv) {
     o.installDir = FindExistingInstallation();
     o.sourceDir = ParentFolder(OwnProgramPath());
-    ReadInstallerOptions(o, argc, argv);
+    if (!ReadInstallerOptions(o, argc, argv)) return false;
     if (o.installDir.empty()) {
         o.installDir = JoinPath(DefaultProgramFolder(), product::kProductName);
         o.freshInstall = 1;
     }
     o.groupName = product::kProductName;
+    return true;
 }
 
 // An update takes over what the earlier installation chose: its type, its program group (from
 // its log) and whether it started with Windows.
 void TakeOverEarlierChoices(SetupOptions& o) {
     if (o.installType < InstallPortable)
-        o.installType =
-            ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"AllUsers") == L"B" ? InstallAllUsers
-                                                                                         : InstallCurrentUser;
+        o.installType = ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"AllUsers") == L"B"
+                            ? InstallAllUsers
+                            : InstallCurrentUser;
     std::wstring programs, startup;
     ProgramsAndStartupFolders(o.installType, programs, startup);
     const std::wstring currentLog = JoinPath(o.installDir, product::kInstallLog);
@@ -190,7 +192,10 @@ void AbortDamagedPayload() {
 }
 
 int RunInstaller(SetupOptions& options, int argc, const wchar_t* const* argv, int* exitCode) {
-    SettleOptions(options, argc, argv);
+    if (!SettleOptions(options, argc, argv)) {
+        if (exitCode) *exitCode = kExitNotPerformed;
+        return 1;
+    }
     if (!ConfirmVersions(options)) {
         if (exitCode) *exitCode = kExitUserDeclined;
         return 1;

@@ -7,7 +7,8 @@
 #include <string>
 
 // 0 after a completed run (also after a restart was requested), 1 when the user declined a
-// version question or cancelled the wizard. argv holds the installer's switches. exitCode, when
+// version question or cancelled the wizard, or when the folder given on the command line is no
+// usable installation folder (exit code 1603, nothing changed). argv holds the installer's switches. exitCode, when
 // given, receives the process exit code that the run deserves (1603 when the product and its
 // log are not in the installation folder afterwards). Does not return for a damaged payload.
 int RunInstaller(SetupOptions& options, int argc, const wchar_t* const* argv, int* exitCode = nullptr);

@@ -1,20 +1,25 @@
 #include "app/option_reader.h"
 
+#include "core/paths.h"
+
+#include <algorithm>
 #include <cwchar>
 
 namespace {
 
-// One trailing quote (what a quoted folder ending in a backslash leaves behind), then one
-// trailing separator, are dropped.
+// Separators as backslashes (the uninstaller takes nothing else for a full path); then one
+// trailing quote (what a quoted folder ending in a backslash leaves behind), then one trailing
+// backslash, are dropped; a drive's root keeps its backslash, which makes it the root.
 std::wstring CleanFolderArgument(std::wstring folder) {
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
     if (!folder.empty() && folder.back() == L'"') folder.pop_back();
-    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    if (!folder.empty() && folder.back() == L'\\' && !IsDriveRoot(folder)) folder.pop_back();
     return folder;
 }
 
 }  // namespace
 
-void ReadInstallerOptions(SetupOptions& options, int argc, const wchar_t* const* argv) {
+bool ReadInstallerOptions(SetupOptions& options, int argc, const wchar_t* const* argv) {
     std::wstring folder;
     for (int i = 1; i < argc; ++i) {
         const wchar_t* arg = argv[i];
@@ -37,5 +42,10 @@ void ReadInstallerOptions(SetupOptions& options, int argc, const wchar_t* const*
             options.desktopIcon = 0;
         }
     }
-    if (!folder.empty()) options.installDir = folder;
+    if (folder.empty()) return true;
+    // The folder is recorded for the uninstaller, which runs with administrator rights, and every
+    // file goes into it: a relative path, a device or a name cut short is no place for either.
+    if (!IsUsableInstallFolder(folder)) return false;
+    options.installDir = folder;
+    return true;
 }

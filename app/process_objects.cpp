@@ -7,6 +7,8 @@
 #include "core/system_entry_points.h"
 #include "product/product_names.h"
 
+// Before anything can load a library: from here on only the system folder is searched.
+[[maybe_unused]] static const bool s_librarySearchRestricted = RestrictLibrarySearch();
 COXInstanceManager g_instanceManager(product::kInstanceListName, product::kInstanceAdditionalDataSize, true);
 CSetupApp theApp;
 SetupOptions g_options;

@@ -3,6 +3,8 @@
 #include "app/install_driver.h"
 #include "app/process_objects.h"
 #include "app/startup.h"
+#include "core/paths.h"
+#include "core/process.h"
 #include "core/text_format.h"
 #include "framework/message_box.h"
 #include "instances/close_running_instances.h"
@@ -13,43 +15,61 @@ int StartupMessageBox(const std::wstring& text, UINT flags) {
     return MessageBoxW(nullptr, text.c_str(), LoadResString(IDS_STARTUP_CAPTION).c_str(), flags);
 }
 
+namespace {
+
+// "<program>.local" beside the program would make Windows take libraries from the program's
+// folder, which a standard user may write: such a program does not run with these rights.
+bool LibrariesRedirected() { return PathExists(OwnProgramPath() + L".local"); }
+
+// Message 6 of the interactive uninstaller; true when the user goes on.
+bool UninstallationConfirmed() {
+    return StartupMessageBox(LoadResString(IDS_CONFIRM_UNINSTALL), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+// The running copies of the product closed, after the installer's question unless it was
+// suppressed. False when the user declined (message 15 has been shown).
+bool OtherInstancesClosed(SetupRole role, int argc, const wchar_t* const* argv) {
+    const int count = g_instanceManager.GetInstanceCount();
+    if (count - 1 <= 0) return true;
+    if (role == SetupRole::Installer && !CloseQuestionSuppressed(argc, argv)) {
+        const std::wstring text = count - 1 == 1 ? LoadResString(IDS_CLOSE_ONE)
+                                                 : FormatText(LoadResString(IDS_CLOSE_MANY).c_str(), count - 1);
+        if (StartupMessageBox(text, MB_YESNO | MB_ICONWARNING) != IDYES) {
+            StartupMessageBox(LoadResString(IDS_INSTALL_INTERRUPTED), MB_ICONINFORMATION | MB_OK);
+            return false;
+        }
+    }
+    CloseRunningInstances(g_instanceManager, count);
+    return true;
+}
+
+}  // namespace
+
 BOOL CSetupApp::InitInstance() {
     const int argc = __argc;
     const wchar_t* const* argv = __wargv;
-
-    wchar_t module[260] = {};
-    GetModuleFileNameW(nullptr, module, 260);
+    if (LibrariesRedirected()) {
+        m_nExitCode = kExitNotPerformed;
+        return FALSE;
+    }
 
     SetupOptions& options = g_options;
     bool silentFlag = false;
     options.uiMode = ScanUiMode(argc, argv, silentFlag);
-    const SetupRole role = DecideRole(argc, argv, module);
+    const SetupRole role = DecideRole(argc, argv, OwnProgramPath());
     options.uiMode = SettleUiMode(role, options.uiMode, silentFlag);
 
     if (role == SetupRole::FinishUninstall) {
         m_nExitCode = FinishUninstall(options, argc, argv);
         return FALSE;
     }
-
-    if (role == SetupRole::Uninstaller && options.uiMode == UiInteractive) {
-        if (StartupMessageBox(LoadResString(IDS_CONFIRM_UNINSTALL), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
-            m_nExitCode = kExitUserDeclined;
-            return FALSE;
-        }
+    if (role == SetupRole::Uninstaller && options.uiMode == UiInteractive && !UninstallationConfirmed()) {
+        m_nExitCode = kExitUserDeclined;
+        return FALSE;
     }
-
-    const int count = g_instanceManager.GetInstanceCount();
-    if (count - 1 > 0) {
-        if (role == SetupRole::Installer && !CloseQuestionSuppressed(argc, argv)) {
-            const std::wstring text = count - 1 == 1 ? LoadResString(IDS_CLOSE_ONE)
-                                                     : FormatText(LoadResString(IDS_CLOSE_MANY).c_str(), count - 1);
-            if (StartupMessageBox(text, MB_YESNO | MB_ICONWARNING) != IDYES) {
-                StartupMessageBox(LoadResString(IDS_INSTALL_INTERRUPTED), MB_ICONINFORMATION | MB_OK);
-                m_nExitCode = kExitUserDeclined;
-                return TRUE;
-            }
-        }
-        CloseRunningInstances(g_instanceManager, count);
+    if (!OtherInstancesClosed(role, argc, argv)) {
+        m_nExitCode = kExitUserDeclined;
+        return TRUE;
     }
 
     if (role == SetupRole::Installer) {

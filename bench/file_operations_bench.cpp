@@ -2,12 +2,13 @@
 // times CopyPayload against a bare loop of CopyFileW over the same files, and ReplayLog of the
 // resulting log against a bare loop of DeleteFileW, in alternating order, and prints the median
 // of the per-round ratios. A profiled warm-up round shows where the setup's time goes.
+#include "core/log_replay.h"
 #include "core/setup_options.h"
 #include "install/payload_copy.h"
-#include "core/log_replay.h"
 
 #include <windows.h>
 
+#include <io.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <io.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,7 +111,8 @@ std::vector<DWORD> PayloadSizes() {
     for (int i = 0; i < kFileCount; ++i) {
         const double q = a + (b - a) * i / (kFileCount - 1);
         const double log2Size = kLog2Mean + kLog2Deviation * InverseNormalCdf(q);
-        const double size = std::clamp(std::round(std::exp2(log2Size)), std::exp2(kSmallestLog2), std::exp2(kLargestLog2));
+        const double size =
+            std::clamp(std::round(std::exp2(log2Size)), std::exp2(kSmallestLog2), std::exp2(kLargestLog2));
         sizes[static_cast<size_t>(i)] = static_cast<DWORD>(size);
     }
     // The generator's output is fixed by the standard; std::shuffle's use of it is not.
@@ -215,11 +216,13 @@ bool StartsWithRoot(const wchar_t* path) {
 // prefix's next restart has nothing of ours to do; the entries of others stay as they are.
 int RemoveOwnRestartEntries() {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS)
         return 0;
     DWORD type = 0, bytes = 0;
     int removed = 0;
-    if (RegQueryValueExW(key, kPendingValue, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+    if (RegQueryValueExW(key, kPendingValue, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+        type == REG_MULTI_SZ) {
         std::vector<wchar_t> value(bytes / sizeof(wchar_t) + 2, L'\0');
         if (RegQueryValueExW(key, kPendingValue, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &bytes) ==
             ERROR_SUCCESS) {
@@ -263,8 +266,7 @@ std::string CheckCopied(const std::wstring& root, const Payload& payload, bool c
     for (const PayloadFile& file : payload.files) {
         const std::wstring path = Join(root, file.relative);
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-            return Text("missing ", path);
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return Text("missing ", path);
         if (data.nFileSizeHigh != 0 || data.nFileSizeLow != file.size) return Text("wrong size of ", path);
     }
     for (const std::wstring& folder : payload.folders) {
@@ -358,9 +360,28 @@ int RawDelete(const RawPlan& plan) {
 // profile sees exactly the calls that the library makes, with no change to the library.
 
 enum ApiId {
-    kFindFirstFileW, kFindNextFileW, kFindClose, kGetFileAttributesW, kSetFileAttributesW, kCreateDirectoryW,
-    kRemoveDirectoryW, kCopyFileW, kDeleteFileW, kMoveFileW, kMoveFileExW, kGetFullPathNameW, kGetLongPathNameW,
-    kLoadLibraryW, kIsWow64Process, kCompareStringOrdinal, kWaccess, kWfopen, kGetc, kUngetc, kFclose, kRewind,
+    kFindFirstFileW,
+    kFindNextFileW,
+    kFindClose,
+    kGetFileAttributesW,
+    kSetFileAttributesW,
+    kCreateDirectoryW,
+    kRemoveDirectoryW,
+    kCopyFileW,
+    kDeleteFileW,
+    kMoveFileW,
+    kMoveFileExW,
+    kGetFullPathNameW,
+    kGetLongPathNameW,
+    kLoadLibraryW,
+    kIsWow64Process,
+    kCompareStringOrdinal,
+    kWaccess,
+    kWfopen,
+    kGetc,
+    kUngetc,
+    kFclose,
+    kRewind,
     kApiCount
 };
 
@@ -373,10 +394,28 @@ struct ApiRecord {
 };
 
 ApiRecord g_apis[kApiCount] = {
-    {"FindFirstFileW"}, {"FindNextFileW"}, {"FindClose"}, {"GetFileAttributesW"}, {"SetFileAttributesW"},
-    {"CreateDirectoryW"}, {"RemoveDirectoryW"}, {"CopyFileW"}, {"DeleteFileW"}, {"MoveFileW"}, {"MoveFileExW"},
-    {"GetFullPathNameW"}, {"GetLongPathNameW"}, {"LoadLibraryW"}, {"IsWow64Process"}, {"CompareStringOrdinal"},
-    {"_waccess"}, {"_wfopen"}, {"getc"}, {"ungetc"}, {"fclose"}, {"rewind"},
+    {"FindFirstFileW"},
+    {"FindNextFileW"},
+    {"FindClose"},
+    {"GetFileAttributesW"},
+    {"SetFileAttributesW"},
+    {"CreateDirectoryW"},
+    {"RemoveDirectoryW"},
+    {"CopyFileW"},
+    {"DeleteFileW"},
+    {"MoveFileW"},
+    {"MoveFileExW"},
+    {"GetFullPathNameW"},
+    {"GetLongPathNameW"},
+    {"LoadLibraryW"},
+    {"IsWow64Process"},
+    {"CompareStringOrdinal"},
+    {"_waccess"},
+    {"_wfopen"},
+    {"getc"},
+    {"ungetc"},
+    {"fclose"},
+    {"rewind"},
 };
 
 #if defined(_WIN64)
@@ -682,9 +721,10 @@ void PrintCallCosts() {
         t = Now();
         for (int i = 0; i < kCalls; ++i) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         const double set = (Now() - t) * 1e6 / kCalls;
-        std::printf("    %-34s GetLongPathNameW %7.1f  FindFirstFileW+FindClose %6.1f  GetFileAttributesW %5.1f  "
-                    "SetFileAttributesW %6.1f\n",
-                    Narrow(path).c_str(), longPath, find, get, set);
+        std::printf(
+            "    %-34s GetLongPathNameW %7.1f  FindFirstFileW+FindClose %6.1f  GetFileAttributesW %5.1f  "
+            "SetFileAttributesW %6.1f\n",
+            Narrow(path).c_str(), longPath, find, get, set);
     }
     DeleteFileW(shallow.c_str());
     RemoveTree(Join(kRoot, L"d1"));
@@ -707,8 +747,9 @@ StyleSummary RunStyle(const Payload& payload, ListStyle style, int rounds, bool 
         return summary;
     }
     std::printf("\n== %s (%s)\n", StyleName(style),
-                style == ListStyle::PerFile ? "\"Make Dir: FolderNN\", then \"File Copy: FolderNN\\PartNNNN.bin\" per file"
-                                            : "\"Make Dir: FolderNN\", then \"File Copy: FolderNN\\*\"");
+                style == ListStyle::PerFile
+                    ? "\"Make Dir: FolderNN\", then \"File Copy: FolderNN\\PartNNNN.bin\" per file"
+                    : "\"Make Dir: FolderNN\", then \"File Copy: FolderNN\\*\"");
 
     // The warm-up round settles the disk and the caches after the previous work; it is the one
     // that carries the profile, whose wrappers would distort a measured round.
@@ -722,11 +763,12 @@ StyleSummary RunStyle(const Payload& payload, ListStyle style, int rounds, bool 
         const bool setupFirst = round % 2 == 1;
         RoundResult r = RunRound(payload, list, style, round, setupFirst, false, false);
         summary.ok = summary.ok && r.ok;
-        std::printf("  round %d (%s first): copy setup %7.3f s raw %7.3f s ratio %5.3f | delete setup %7.3f s raw "
-                    "%7.3f s ratio %5.3f%s\n",
-                    round, setupFirst ? "setup" : "raw  ", r.setupCopy, r.rawCopy, r.setupCopy / r.rawCopy,
-                    r.setupReplay, r.rawDelete, r.setupReplay / r.rawDelete,
-                    r.scheduled ? (" | " + std::to_string(r.scheduled) + " restart entries").c_str() : "");
+        std::printf(
+            "  round %d (%s first): copy setup %7.3f s raw %7.3f s ratio %5.3f | delete setup %7.3f s raw "
+            "%7.3f s ratio %5.3f%s\n",
+            round, setupFirst ? "setup" : "raw  ", r.setupCopy, r.rawCopy, r.setupCopy / r.rawCopy, r.setupReplay,
+            r.rawDelete, r.setupReplay / r.rawDelete,
+            r.scheduled ? (" | " + std::to_string(r.scheduled) + " restart entries").c_str() : "");
         std::fflush(stdout);
         copyRatios.push_back(r.setupCopy / r.rawCopy);
         deleteRatios.push_back(r.setupReplay / r.rawDelete);
@@ -752,8 +794,9 @@ StyleSummary RunStyle(const Payload& payload, ListStyle style, int rounds, bool 
 }
 
 void Usage() {
-    std::printf("usage: file_operations_bench [--rounds N] [--list per-file|wildcard|both] [--no-profile]\n"
-                "  N measured rounds per list (1 to 25, default 7), after one warm-up round.\n");
+    std::printf(
+        "usage: file_operations_bench [--rounds N] [--list per-file|wildcard|both] [--no-profile]\n"
+        "  N measured rounds per list (1 to 25, default 7), after one warm-up round.\n");
 }
 
 }  // namespace
@@ -789,12 +832,14 @@ int main(int argc, char** argv) {
 
     const char* (*wineVersion)() = nullptr;
     if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll"))
-        wineVersion = reinterpret_cast<const char* (*)()>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+        wineVersion =
+            reinterpret_cast<const char* (*)()>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
     SYSTEM_INFO system;
     GetSystemInfo(&system);
     std::printf("File operations of the setup against the bare system calls\n");
-    std::printf("  %s, %lu processors, payload in %s\n", wineVersion ? (std::string("Wine ") + wineVersion()).c_str() : "Windows",
-                system.dwNumberOfProcessors, Narrow(kRoot).c_str());
+    std::printf("  %s, %lu processors, payload in %s\n",
+                wineVersion ? (std::string("Wine ") + wineVersion()).c_str() : "Windows", system.dwNumberOfProcessors,
+                Narrow(kRoot).c_str());
 
     // A run that was interrupted leaves its folder behind: it is taken away first.
     if (Exists(kRoot)) {
@@ -822,12 +867,12 @@ int main(int argc, char** argv) {
         largest = std::max(largest, file.size);
         sizes.push_back(file.size);
     }
-    std::printf("  payload: %d files in %d folders, %.1f MB (%llu bytes), %lu to %lu bytes, mean %.1f KB, median %.1f KB; "
-                "written in %.1f s\n",
-                kFileCount, kFolderCount, static_cast<double>(payload.totalBytes) / 1e6,
-                static_cast<unsigned long long>(payload.totalBytes), smallest, largest,
-                static_cast<double>(payload.totalBytes) / kFileCount / 1024.0, Median(sizes) / 1024.0,
-                Now() - generationStart);
+    std::printf(
+        "  payload: %d files in %d folders, %.1f MB (%llu bytes), %lu to %lu bytes, mean %.1f KB, median %.1f KB; "
+        "written in %.1f s\n",
+        kFileCount, kFolderCount, static_cast<double>(payload.totalBytes) / 1e6,
+        static_cast<unsigned long long>(payload.totalBytes), smallest, largest,
+        static_cast<double>(payload.totalBytes) / kFileCount / 1024.0, Median(sizes) / 1024.0, Now() - generationStart);
     std::printf("  %d measured rounds per list after a warm-up round; odd rounds setup first, even rounds raw first\n",
                 rounds);
     if (profile && kCanProfile) {
@@ -858,6 +903,7 @@ int main(int argc, char** argv) {
         if (!s.ok) std::printf("  %-14s SOME CHECKS FAILED: the figures above do not count\n", "");
     }
     std::printf("  (medians of the per-round ratios; the times are the medians of each side on its own)\n");
-    std::printf("  benchmark folder %s; %.0f s in all\n", cleaned ? "removed" : "COULD NOT BE REMOVED", Now() - runStart);
+    std::printf("  benchmark folder %s; %.0f s in all\n", cleaned ? "removed" : "COULD NOT BE REMOVED",
+                Now() - runStart);
     return ok ? 0 : 1;
 }

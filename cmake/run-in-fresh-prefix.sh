@@ -40,8 +40,22 @@ export WINEPREFIX="$prefix" HOME="$prefix.home"
 rm -rf "$prefix" "$prefix.home"
 cp -a "$template" "$prefix"
 mkdir -p "$HOME"
+
+# A display of its own: message boxes of scenarios that run side by side would otherwise stand
+# in the same place of one screen, and a test reads what a box shows from the screen.
+xvfb_pid=""
+if command -v Xvfb >/dev/null; then
+    displayfile="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
+    if [ -s "$displayfile" ]; then export DISPLAY=":$(tr -d '[:space:]' <"$displayfile")"; fi
+    rm -f "$displayfile"
+fi
+stop_display() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }; }
+
 wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1' EXIT
+trap 'wineserver -k >/dev/null 2>&1; stop_display' EXIT
 
 # Output through a file, as for the other test programs: Wine's services inherit it. A
 # scenario that hangs is ended before ctest's own time-out, so that its output still shows.
@@ -53,6 +67,7 @@ cat "$out"
 rm -f "$out"
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
+stop_display
 trap - EXIT
 if [ "$rc" -eq 0 ]; then
     rm -rf "$prefix" "$prefix.home"

@@ -44,7 +44,8 @@ FileEncoding EncodingOf(const std::wstring& file) {
 // it into a look-alike: the restart would then delete or overwrite some other file. A file that
 // begins with the UTF-16 mark is kept in UTF-16 by them.
 bool CreateUtf16File(const std::wstring& file) {
-    const UniqueHandle h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle h(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return false;
     const unsigned char mark[2] = {0xFF, 0xFE};
     DWORD written = 0;
@@ -131,7 +132,8 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
 
     // The search also accepts "/" between names: the found names are inside that subfolder too.
     const size_t lastSeparator = pattern.find_last_of(L"\\/");
-    const std::wstring prefix = base + (lastSeparator == std::wstring::npos ? L"" : pattern.substr(0, lastSeparator + 1));
+    const std::wstring prefix =
+        base + (lastSeparator == std::wstring::npos ? L"" : pattern.substr(0, lastSeparator + 1));
 
     WIN32_FIND_DATAW data;
     const FindHandle find(FindFirstFileW(search.c_str(), &data));

@@ -2,8 +2,8 @@
 
 #include "core/registry.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 namespace {
 

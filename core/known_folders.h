@@ -4,7 +4,8 @@
 #include <string>
 
 // Where the shell's own list of folders is kept; read when the shell cannot say.
-inline constexpr const wchar_t* kShellFoldersKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+inline constexpr const wchar_t* kShellFoldersKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // The folder as the shell reports it (created if it does not exist yet), else the fallback
 // below; empty when neither knows it.

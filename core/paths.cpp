@@ -52,6 +52,53 @@ bool IsFullPathAnySeparator(const std::wstring& path) {
     return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
 }
 
+namespace {
+
+// The names Windows gives to devices in every folder, whatever follows a dot or trailing blanks.
+bool IsDeviceName(std::wstring name) {
+    const size_t dot = name.find(L'.');
+    if (dot != std::wstring::npos) name.resize(dot);
+    while (!name.empty() && name.back() == L' ') name.pop_back();
+    name = LowerCase(name);
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$", L"clock$"})
+        if (name == device) return true;
+    if (name.size() == 4 && (name.compare(0, 3, L"com") == 0 || name.compare(0, 3, L"lpt") == 0))
+        return (name[3] >= L'0' && name[3] <= L'9') || name[3] == 0xB9 || name[3] == 0xB2 || name[3] == 0xB3;
+    return false;
+}
+
+bool IsFileName(const std::wstring& name) {
+    if (name.empty() || name == L"." || name == L".." || IsDeviceName(name)) return false;
+    for (wchar_t c : name)
+        if (c < 0x20 || std::wstring(L"<>:\"/\\|?*").find(c) != std::wstring::npos) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsUsableInstallFolder(const std::wstring& folder) {
+    if (!FitsPath(folder) || !IsFullPath(folder)) return false;
+    // The components after the drive's root, or after the share's server and share names.
+    size_t start = 3;
+    if (folder[0] == L'\\') {
+        const size_t server = folder.find(L'\\', 2);
+        if (server == std::wstring::npos || server == 2) return false;
+        const size_t share = folder.find(L'\\', server + 1);
+        if (share == server + 1) return false;
+        if (!IsFileName(folder.substr(2, server - 2))) return false;
+        if (share == std::wstring::npos) return IsFileName(folder.substr(server + 1));
+        if (!IsFileName(folder.substr(server + 1, share - server - 1))) return false;
+        start = share + 1;
+    }
+    // A trailing backslash ends the last component; two in a row make an empty one, refused.
+    for (size_t end; start < folder.size(); start = end + 1) {
+        end = folder.find(L'\\', start);
+        if (end == std::wstring::npos) end = folder.size();
+        if (!IsFileName(folder.substr(start, end - start))) return false;
+    }
+    return true;
+}
+
 std::wstring FullPathName(const std::wstring& path) {
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return {};
@@ -94,8 +141,8 @@ void ClearReadOnlyAndHidden(const std::wstring& path) {
     // Nothing to clear is nothing to write: the call costs as much as a deletion.
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & blocking)) return;
     // Unreadable attributes are no bits to keep: an all-ones value would set every flag.
-    SetFileAttributesW(path.c_str(), attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL
-                                                                           : attributes & ~blocking);
+    SetFileAttributesW(path.c_str(),
+                       attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes & ~blocking);
 }
 
 std::wstring LowerCase(std::wstring text) {

@@ -41,6 +41,12 @@ bool IsFullPath(const std::wstring& path);
 // network path.
 bool IsFullPathAnySeparator(const std::wstring& path);
 
+// A folder that an installation may be made in and recorded as: a full path on a drive
+// ("C:\...") or a share ("\\server\share\..."), of at most 259 characters, whose components
+// are all names of files: no "." or "..", no character the file system refuses, and no device
+// (CON, NUL, COM1, ... with any extension), which would send the files somewhere else entirely.
+bool IsUsableInstallFolder(const std::wstring& folder);
+
 // The path made full by the system ("." and ".." applied, "/" made "\"); empty when it cannot.
 std::wstring FullPathName(const std::wstring& path);
 // The full path with short names made long where the file exists; the path as given when the

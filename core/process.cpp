@@ -1,6 +1,7 @@
 #include "core/process.h"
 
 #include "core/handles.h"
+#include "core/paths.h"
 #include "core/system_entry_points.h"
 
 #include <cstdio>
@@ -36,15 +37,16 @@ BOOL RunProgram(const std::wstring& commandLine, const std::wstring& workingFold
 
 ProductVersion ReadProductVersion(const std::wstring& path) {
     ProductVersion version;
+    const SystemEntryPoints& e = g_entryPoints;
+    if (!e.getFileVersionInfoSize || !e.getFileVersionInfo || !e.verQueryValue) return version;
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    const DWORD size = e.getFileVersionInfoSize(path.c_str(), &ignored);
     if (size == 0) return version;
     std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return version;
+    if (!e.getFileVersionInfo(path.c_str(), 0, size, block.data())) return version;
     void* found = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), L"\\", &found, &length) || found == nullptr ||
-        length < sizeof(VS_FIXEDFILEINFO))
+    if (!e.verQueryValue(block.data(), L"\\", &found, &length) || found == nullptr || length < sizeof(VS_FIXEDFILEINFO))
         return version;
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
     version.major = HIWORD(fixed->dwFileVersionMS);
@@ -62,6 +64,13 @@ unsigned VersionNumber(const ProductVersion& v) { return VersionNumber(v.major, 
 
 bool IsWindows8OrLater(const OSVERSIONINFOW& os) {
     return os.dwMajorVersion > 6 || (os.dwMajorVersion == 6 && os.dwMinorVersion >= 2);
+}
+
+std::wstring SystemProgram(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return L"\"" + JoinPath(std::wstring(folder, length), name) + L"\"";
 }
 
 std::wstring OwnProgramPath() {
@@ -89,8 +98,7 @@ bool IsWow64() {
 }
 
 bool EnablePrivilege(HANDLE token, const std::wstring& name, bool enable) {
-    if (g_entryPoints.lookupPrivilegeValue == nullptr || g_entryPoints.adjustTokenPrivileges == nullptr)
-        return false;
+    if (g_entryPoints.lookupPrivilegeValue == nullptr || g_entryPoints.adjustTokenPrivileges == nullptr) return false;
     // A windowed program has no console: these lines are seen only when someone gives it one.
     LUID luid = {};
     if (!g_entryPoints.lookupPrivilegeValue(nullptr, name.c_str(), &luid)) {

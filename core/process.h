@@ -9,9 +9,9 @@
 #include <string>
 
 // Starts the command line in the working folder (none: this process's current folder) and
-// waits up to timeoutMs for it to end (0: not at all). A program still running at the time-out goes on running. Nonzero when
-// the program was started. A command line longer than 519 characters, or one with a zero
-// character inside, is refused: nothing is started and the result is 0.
+// waits up to timeoutMs for it to end (0: not at all). A program still running at the time-out goes on running. Nonzero
+// when the program was started. A command line longer than 519 characters, or one with a zero character inside, is
+// refused: nothing is started and the result is 0.
 BOOL RunProgram(const std::wstring& commandLine, const std::wstring& workingFolder = {}, DWORD timeoutMs = 0);
 
 // The file's fixed file version; 0.0.0.0 when the file is missing or has no version
@@ -25,6 +25,12 @@ unsigned VersionNumber(const ProductVersion& version);
 
 // Windows 6.2 or later.
 bool IsWindows8OrLater(const OSVERSIONINFOW& os);
+
+// A program of the system folder, by its full path and quoted, to begin a command line: a bare
+// name would be looked for first beside this program and in the current folder, where a
+// standard user may have put one of that name. Under WoW64 the system folder is SysWOW64.
+// Empty when the system folder cannot be had.
+std::wstring SystemProgram(const wchar_t* name);
 
 // This program's own full path; empty when it does not fit 259 characters.
 std::wstring OwnProgramPath();

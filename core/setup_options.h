@@ -32,4 +32,3 @@ struct SetupOptions {
     ProductVersion productVersion;
     OSVERSIONINFOW osVersion = {};
 };
-

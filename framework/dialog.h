@@ -28,7 +28,7 @@ public:
     virtual BOOL OnCommand(int nControlId, int nNotifyCode);
 
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-    void EndDialog(int nResult);
+    void EndDialog(int result);
 
 protected:
     UINT m_nIDTemplate = 0;

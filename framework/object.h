@@ -10,15 +10,15 @@ struct CRuntimeClass {
 
 // Inside a class derived from CObject, written without a semicolon (-Wpedantic refuses an
 // empty member declaration): the class's record and its query. Leaves the access public.
-#define GLT_DECLARE_RUNTIME_CLASS(Class)               \
-public:                                                \
-    static const CRuntimeClass class##Class;           \
+#define GLT_DECLARE_RUNTIME_CLASS(Class)     \
+public:                                      \
+    static const CRuntimeClass class##Class; \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 // In the class's source file. The record is a constant, so it is ready before any dynamic
 // initialisation runs (the instance list object is created first of all).
-#define GLT_IMPLEMENT_RUNTIME_CLASS(Class, Base)                                            \
-    const CRuntimeClass* Class::GetRuntimeClass() const { return &Class::class##Class; }    \
+#define GLT_IMPLEMENT_RUNTIME_CLASS(Class, Base)                                         \
+    const CRuntimeClass* Class::GetRuntimeClass() const { return &Class::class##Class; } \
     constinit const CRuntimeClass Class::class##Class = {#Class, &Base::class##Base};
 
 #define GLT_RUNTIME_CLASS(Class) (&Class::class##Class)

@@ -1,7 +1,7 @@
 #include "install/existing_installation.h"
 
-#include "product/product_names.h"
 #include "core/registry.h"
+#include "product/product_names.h"
 
 #include <windows.h>
 
@@ -34,8 +34,10 @@ std::wstring DefaultProgramFolder() {
         const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
         std::wstring root = length < MAX_PATH ? std::wstring(windows, length) : std::wstring();
         const size_t backslash = root.find(L'\\');
-        if (backslash != std::wstring::npos) root.resize(backslash + 1);
-        else if (!root.empty()) root += L'\\';  // a bare "C:" still names the drive's root
+        if (backslash != std::wstring::npos)
+            root.resize(backslash + 1);
+        else if (!root.empty())
+            root += L'\\';  // a bare "C:" still names the drive's root
         folder = root + L"Program Files";
     }
     DropOneTrailingBackslash(folder);

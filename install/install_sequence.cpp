@@ -26,6 +26,9 @@ int RunInstallSequence(SetupOptions& o) {
 
     CopyPayload(o, payloadLog);
     CopyMatchingFiles(product::kInstallLog, o.sourceDir, o.installDir, &o.restartNeeded);
+    // Without the product in its folder (a folder that could not be made or written) nothing was
+    // installed: no shortcut, registry value or uninstall entry may point at it.
+    if (!PathExists(JoinPath(o.installDir, product::kProductExe))) return 0;
     // What the setup appends starts on a line of its own, whatever the payload log ended with.
     AppendLogLine(installLog, L"");
 
@@ -44,7 +47,7 @@ int RunInstallSequence(SetupOptions& o) {
     }
 
     if (o.installType == InstallCurrentUser || o.installType == InstallAllUsers)
-        RunProgram(L"\"" + JoinPath(o.installDir, product::kProductExe) + L"\" " + product::kRegisterOnly,
-                   o.installDir, 0);
+        RunProgram(L"\"" + JoinPath(o.installDir, product::kProductExe) + L"\" " + product::kRegisterOnly, o.installDir,
+                   0);
     return 0;
 }

@@ -33,20 +33,20 @@ void MakeFolders(std::wstring folder) {
     CreateDirectoryW(folder.c_str(), nullptr);
 }
 
-// Whether the system's own library search finds the library without the payload's copy, which
-// the setup's folder (searched first) would otherwise offer.
-bool SystemLoadsLibrary(const std::wstring& name, const std::wstring& sourceDir) {
-    if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
-    const std::wstring sourcePath = JoinPath(sourceDir, name);
-    const std::wstring hiddenPath = sourcePath + L".toinst";
-    const bool hidden = FitsPath(hiddenPath) && MoveFileW(sourcePath.c_str(), hiddenPath.c_str());
-
+// Whether the system provides the library: an image of that name in the system folder, opened
+// as data. Nothing else is searched (the current folder, PATH and the setup's own folder are
+// anybody's), and no code of what is found runs with the installer's rights.
+bool SystemProvidesLibrary(const std::wstring& name) {
+    if (name.empty() || name.find_first_of(std::wstring(L"\\/:\0", 4)) != std::wstring::npos) return false;
+    wchar_t system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::wstring path = JoinPath(std::wstring(system, length), name);
+    if (!FitsPath(path)) return false;
     // A damaged image must not stop a silent installation with a system error box.
     const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    const LoadedModule module(LoadLibraryW(name.c_str()));
+    const LoadedModule module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     SetErrorMode(errorMode);
-
-    if (hidden) MoveFileW(hiddenPath.c_str(), sourcePath.c_str());
     return static_cast<bool>(module);
 }
 
@@ -86,7 +86,7 @@ void CopyPayload(SetupOptions& options, const std::wstring& listPath, bool onWow
             // A drive's root has no folder above it to take the entry.
             if (portable && !parentDir.empty()) CopyEntry(options, operand, parentDir);
         } else if (TakePrefix(line, kFileCopyInd, operand)) {
-            if (portable || !SystemLoadsLibrary(SplitFileSpecification(operand).source, options.sourceDir))
+            if (portable || !SystemProvidesLibrary(SplitFileSpecification(operand).source))
                 CopyEntry(options, operand, installDir);
         } else if (TakePrefix(line, kMakeDir, operand)) {
             MakeOneFolder(JoinPath(installDir, operand));

@@ -10,9 +10,9 @@
 //   "File Copy: "      always;
 //   "File Copy x64: "  on 64-bit Windows (IsWow64) or for a portable installation;
 //   "File Copy prt: "  for a portable installation only, into the folder above installDir;
-//   "File Copy ind: "  for a portable installation always, otherwise only when the system cannot
-//                      load the library already (LoadLibraryW of the name as listed, with the
-//                      payload's copy renamed to name + ".toinst" meanwhile and always back);
+//   "File Copy ind: "  for a portable installation always, otherwise only when the system folder
+//                      holds no image of that name (opened as data: nothing of it runs; no other
+//                      folder is searched);
 //   "Make Dir: "       creates installDir\<operand>, one level only.
 // Every other line is ignored. An entry "source > destination" copies one file under a new name
 // (no folder is made for it); an entry without ">" is a pattern copied by CopyMatchingFiles.

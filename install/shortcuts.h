@@ -18,9 +18,9 @@ inline constexpr size_t kMaxShortcutLinkPathChars = 259;
 // null for none. Initialises COM on the first call and leaves it so. A failing SetPath or
 // SetDescription shows its message box, in every user-interface mode, and the link is still
 // saved. Returns the result of the save; only a saved link gets its "Shell Link: " line in the
-// installation log of installDir (none when installDir is empty). A target longer than kMaxShortcutTargetChars or a link path
-// longer than kMaxShortcutLinkPathChars is refused whole: nothing is written, shown or logged,
-// and the result is HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE).
+// installation log of installDir (none when installDir is empty). A target longer than kMaxShortcutTargetChars or a
+// link path longer than kMaxShortcutLinkPathChars is refused whole: nothing is written, shown or logged, and the result
+// is HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE).
 HRESULT CreateShortcut(const std::wstring& target, const std::wstring& linkPath, const std::wstring& description,
                        int showCommand, const wchar_t* arguments, const wchar_t* workingFolder,
                        const std::wstring& installDir);

@@ -69,7 +69,8 @@ std::vector<RegistrationValue> RegistrationValues(const SetupOptions& o) {
     values.push_back(Text(classes, product::kProgIdCommandKey, nullptr, command));
 
     // Chosen once for the whole list.
-    const wchar_t* association = IsWindows8OrLater(o.osVersion) ? product::kAssociationWindows8 : product::kAssociationEarlier;
+    const wchar_t* association =
+        IsWindows8OrLater(o.osVersion) ? product::kAssociationWindows8 : product::kAssociationEarlier;
     for (const wchar_t* extension : product::kImageExtensions)
         values.push_back(Text(machine, product::kFileAssociationsKey, extension, association));
 
@@ -88,7 +89,10 @@ std::vector<RegistrationValue> RegistrationValues(const SetupOptions& o) {
     values.push_back(Number(machine, product::kUninstallEntryKey, L"MajorVersion", v.major));
     values.push_back(Number(machine, product::kUninstallEntryKey, L"MinorVersion", v.minor));
     values.push_back(Text(machine, product::kUninstallEntryKey, L"Publisher", product::kPublisher));
-    values.push_back(Text(machine, product::kUninstallEntryKey, L"UninstallString", JoinPath(dir, product::kUninstallerExe)));
+    values.push_back(
+        // Quoted: Windows starts an unquoted path with blanks as the first program its words name.
+        Text(machine, product::kUninstallEntryKey, L"UninstallString",
+             L"\"" + JoinPath(dir, product::kUninstallerExe) + L"\""));
     values.push_back(Text(machine, product::kUninstallEntryKey, L"URLInfoAbout", product::kMakerSite));
 
     values.push_back(Text(classes, product::kOpenWithCommandKey, nullptr, command));
@@ -106,8 +110,9 @@ void WriteRegistrationValues(const SetupOptions& options) {
 
 void RegisterThumbnailHandler(const SetupOptions& options) {
     const std::wstring library = ThumbnailLibrary(IsWow64(), options.osVersion.dwMajorVersion, options.installDir);
-    if (library.size() <= 4) return;
-    RunProgram(L"regsvr32.exe /s \"" + library + L"\"", options.installDir, 0);
+    const std::wstring regsvr32 = SystemProgram(L"regsvr32.exe");
+    if (library.size() <= 4 || regsvr32.empty()) return;
+    RunProgram(regsvr32 + L" /s \"" + library + L"\"", options.installDir, 0);
 }
 
 void RegisterWithSystem(const SetupOptions& options) {

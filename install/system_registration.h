@@ -32,7 +32,7 @@ std::wstring OpenCommand(const std::wstring& installDir);
 // Writes RegistrationValues() in their order; a value that cannot be written is skipped.
 void WriteRegistrationValues(const SetupOptions& options);
 
-// Starts "regsvr32.exe /s" on the library chosen for this system (IsWow64, the major version
+// Starts the system folder's "regsvr32.exe /s" on the library chosen for this system (IsWow64, the major version
 // of osVersion) in installDir, working folder installDir, and does not wait for it; its
 // outcome is not examined. Nothing is started when no library applies.
 void RegisterThumbnailHandler(const SetupOptions& options);

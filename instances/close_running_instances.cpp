@@ -43,7 +43,6 @@ bool IsProductProcess(HANDLE process) {
     return _wcsicmp(name, product::kProductExe) == 0;
 }
 
-
 void CloseRunningInstances(COXInstanceManager& list, int n) {
     std::vector<DWORD> instances;
     if (!list.GetInstanceList(instances)) return;

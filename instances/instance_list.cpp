@@ -53,8 +53,7 @@ BOOL CALLBACK TestWindow(HWND hwnd, LPARAM lp) {
 
 }  // namespace
 
-COXInstanceManager::COXInstanceManager(const std::wstring& applicationName, DWORD additionalDataSize,
-                                       bool registerSelf)
+COXInstanceManager::COXInstanceManager(const std::wstring& applicationName, DWORD additionalDataSize, bool registerSelf)
     : m_applicationName(applicationName) {
     m_listMutex.reset(
         CreateMutexW(nullptr, FALSE, (L"Local\\COXInstanceManager_InstanceList_Mutex_" + m_applicationName).c_str()));
@@ -71,19 +70,19 @@ COXInstanceManager::COXInstanceManager(const std::wstring& applicationName, DWOR
                                        (L"Local\\COXInstanceManager_FileMap_" + m_applicationName).c_str()));
     DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS) {
-        InsideFrame([](ListWords* list) {
-            list->firstWord = 1;
-            list->count = 0;
-            for (DWORD& entry : list->entries) entry = 0;
-            return true;
-        }, false);
+        InsideFrame(
+            [](ListWords* list) {
+                list->firstWord = 1;
+                list->count = 0;
+                for (DWORD& entry : list->entries) entry = 0;
+                return true;
+            },
+            false);
     }
     if (registerSelf) AddInstance(GetCurrentProcessId());
 }
 
-COXInstanceManager::~COXInstanceManager() {
-    RemoveInstance(GetCurrentProcessId());
-}
+COXInstanceManager::~COXInstanceManager() { RemoveInstance(GetCurrentProcessId()); }
 
 template <class Work, class Result>
 Result COXInstanceManager::InsideFrame(Work work, Result failure) {
@@ -105,41 +104,47 @@ int COXInstanceManager::GetInstanceCount() {
 }
 
 bool COXInstanceManager::GetInstanceList(std::vector<DWORD>& list) {
-    return InsideFrame([&list](ListWords* words) {
-        int count = ClampedCount(words->count);
-        list.assign(words->entries, words->entries + count);
-        return true;
-    }, false);
+    return InsideFrame(
+        [&list](ListWords* words) {
+            int count = ClampedCount(words->count);
+            list.assign(words->entries, words->entries + count);
+            return true;
+        },
+        false);
 }
 
 bool COXInstanceManager::AddInstance(DWORD processId) {
-    return InsideFrame([processId](ListWords* list) {
-        int count = ClampedCount(list->count);
-        if (count >= kMaxInstances) return false;
-        for (int i = 0; i < count; ++i)
-            if (HWND window = FindInstanceWindow(list->entries[i]))
-                PostMessageW(window, InstanceAddedMessage, 0, static_cast<LPARAM>(processId));
-        list->entries[count] = processId;
-        list->count = count + 1;
-        return true;
-    }, false);
+    return InsideFrame(
+        [processId](ListWords* list) {
+            int count = ClampedCount(list->count);
+            if (count >= kMaxInstances) return false;
+            for (int i = 0; i < count; ++i)
+                if (HWND window = FindInstanceWindow(list->entries[i]))
+                    PostMessageW(window, InstanceAddedMessage, 0, static_cast<LPARAM>(processId));
+            list->entries[count] = processId;
+            list->count = count + 1;
+            return true;
+        },
+        false);
 }
 
 bool COXInstanceManager::RemoveInstance(DWORD processId) {
-    return InsideFrame([processId](ListWords* list) {
-        int count = ClampedCount(list->count);
-        int found = -1;
-        for (int i = 0; i < count && found < 0; ++i)
-            if (list->entries[i] == processId) found = i;
-        if (found < 0) return false;
-        for (int i = found; i + 1 < count; ++i) list->entries[i] = list->entries[i + 1];
-        list->entries[count - 1] = 0;
-        list->count = count - 1;
-        for (int i = 0; i < count - 1; ++i)
-            if (HWND window = FindInstanceWindow(list->entries[i]))
-                PostMessageW(window, InstanceRemovedMessage, 0, static_cast<LPARAM>(processId));
-        return true;
-    }, false);
+    return InsideFrame(
+        [processId](ListWords* list) {
+            int count = ClampedCount(list->count);
+            int found = -1;
+            for (int i = 0; i < count && found < 0; ++i)
+                if (list->entries[i] == processId) found = i;
+            if (found < 0) return false;
+            for (int i = found; i + 1 < count; ++i) list->entries[i] = list->entries[i + 1];
+            list->entries[count - 1] = 0;
+            list->count = count - 1;
+            for (int i = 0; i < count - 1; ++i)
+                if (HWND window = FindInstanceWindow(list->entries[i]))
+                    PostMessageW(window, InstanceRemovedMessage, 0, static_cast<LPARAM>(processId));
+            return true;
+        },
+        false);
 }
 
 HWND COXInstanceManager::FindInstanceWindow(DWORD processId) {

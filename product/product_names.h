@@ -54,7 +54,7 @@ inline constexpr const wchar_t* kSavedChoiceValue = L"GlintrOld";
 // same list.
 inline constexpr std::array<const wchar_t*, 14> kImageExtensions = {
     L".bmp", L".dib", L".gif", L".jpg", L".jpeg", L".tif", L".tiff",
-    L".png", L".cmp", L".tga", L".wpg", L".jp2", L".j2k", L".dgl",
+    L".png", L".cmp", L".tga", L".wpg", L".jp2",  L".j2k", L".dgl",
 };
 
 // Keys of the registration under HKEY_LOCAL_MACHINE, written by the installation and removed by
@@ -63,7 +63,8 @@ inline constexpr const wchar_t* kCapabilitiesKey = L"SOFTWARE\\Morvane\\Glintora
 inline constexpr const wchar_t* kFileAssociationsKey = L"SOFTWARE\\Morvane\\Glintora 7\\Capabilities\\FileAssociations";
 inline constexpr const wchar_t* kRegisteredApplicationsKey = L"SOFTWARE\\RegisteredApplications";
 inline constexpr const wchar_t* kAppPathsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe";
-inline constexpr const wchar_t* kUninstallEntryKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7";
+inline constexpr const wchar_t* kUninstallEntryKey =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7";
 // Keys under HKEY_CLASSES_ROOT: the product's ProgID and the shell's open-with entry.
 inline constexpr const wchar_t* kProgIdCommandKey = L"Glintora.7\\shell\\open\\command";
 inline constexpr const wchar_t* kOpenWithCommandKey = L"Applications\\Glintr7.exe\\shell\\open\\command";

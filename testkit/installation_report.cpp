@@ -193,8 +193,10 @@ void Pending() {
 
 int Show(const std::wstring& dir) {
     Line(L"Installation folder " + dir + L":");
-    if (GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES) Line(L"    (no such folder)");
-    else Files(dir, L"");
+    if (GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES)
+        Line(L"    (no such folder)");
+    else
+        Files(dir, L"");
 
     Line(L"");
     Line(L"Installation log GltUnInst.log:");
@@ -226,8 +228,10 @@ int Show(const std::wstring& dir) {
         std::wstring key;
     } keys[] = {
         {HKEY_LOCAL_MACHINE, L"HKLM", kMachineSoftware + L"\\Morvane"},
-        {HKEY_LOCAL_MACHINE, L"HKLM", kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
-        {HKEY_LOCAL_MACHINE, L"HKLM", kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
+        {HKEY_LOCAL_MACHINE, L"HKLM",
+         kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
+        {HKEY_LOCAL_MACHINE, L"HKLM",
+         kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
         {HKEY_CLASSES_ROOT, L"HKCR", L"Glintora.7"},
         {HKEY_CLASSES_ROOT, L"HKCR", L"Applications\\Glintr7.exe"},
         {HKEY_CLASSES_ROOT, L"HKCR", L"GT7.Document"},

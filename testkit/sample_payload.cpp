@@ -62,8 +62,10 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring product = kit + L"\\Glintr7.exe";
     std::string mark = "7.1.2.3";
     for (int i = 2; i + 1 < argc; i += 2) {
-        if (wcscmp(argv[i], L"-product") == 0) product = argv[i + 1];
-        else if (wcscmp(argv[i], L"-mark") == 0) mark = Ascii(argv[i + 1]);
+        if (wcscmp(argv[i], L"-product") == 0)
+            product = argv[i + 1];
+        else if (wcscmp(argv[i], L"-mark") == 0)
+            mark = Ascii(argv[i + 1]);
     }
 
     bool ok = true;
@@ -78,27 +80,26 @@ int wmain(int argc, wchar_t** argv) {
         const wchar_t* from;
         const wchar_t* to;
     } copies[] = {
-        {product.c_str(), L"Glintr7.exe"},
-        {setup.c_str(), L"setup.exe"},
-        {setup.c_str(), L"GltUnInst.exe"},
-        {thumb.c_str(), L"ThumbDgl32.dll"},
-        {thumb.c_str(), L"ThumbDglXP32.dll"},
-        {thumb64.c_str(), L"x64\\ThumbDgl64.dll"},
+        {product.c_str(), L"Glintr7.exe"},    {setup.c_str(), L"setup.exe"},
+        {setup.c_str(), L"GltUnInst.exe"},    {thumb.c_str(), L"ThumbDgl32.dll"},
+        {thumb.c_str(), L"ThumbDglXP32.dll"}, {thumb64.c_str(), L"x64\\ThumbDgl64.dll"},
         {probe.c_str(), L"GltRuntime.dll"},
     };
     for (const auto& c : copies) ok = CopyFileW(c.from, (folder + L"\\" + c.to).c_str(), FALSE) && ok;
 
     ok = WriteBytes(folder + L"\\Glintr7Man.chm", "Glintora 7 help " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\HomePage.url",
-                    "[InternetShortcut]\r\nURL=http://www.morvane.com/?src=setup\r\nUpdate=http://www.morvane.com/upd/fr\r\n") &&
+                    "[InternetShortcut]\r\nURL=http://www.morvane.com/?src=setup\r\nUpdate=http://www.morvane.com/upd/"
+                    "fr\r\n") &&
          ok;
     ok = WriteBytes(folder + L"\\readme.txt", "Glintora 7 lisez-moi " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\lang\\fr.txt", "Glintora 7 fr " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\lang\\en.txt", "Glintora 7 en " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\StartGT7.exe", "portable starter " + mark + "\r\n") && ok;
-    ok = WriteBytes(folder + L"\\agreement.txt",
-                    Utf16Le(L"CONTRAT DE LICENCE UTILISATEUR FINAL\r\n\r\nGlintora 7, \u00e9chantillon de test.\r\n")) &&
-         ok;
+    ok =
+        WriteBytes(folder + L"\\agreement.txt",
+                   Utf16Le(L"CONTRAT DE LICENCE UTILISATEUR FINAL\r\n\r\nGlintora 7, \u00e9chantillon de test.\r\n")) &&
+        ok;
     const char* const lines[] = {
         "Make Dir: x64",
         "Make Dir: lang",

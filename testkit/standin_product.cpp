@@ -68,8 +68,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 HWND MakeWindow(const wchar_t* title, DWORD exStyle, HWND owner) {
-    return CreateWindowExW(exStyle, L"GlintoraStandIn", title, WS_OVERLAPPEDWINDOW, 10, 10, 320, 200, owner,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(exStyle, L"GlintoraStandIn", title, WS_OVERLAPPEDWINDOW, 10, 10, 320, 200, owner, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 // The document type that the product registers for itself and removes again.
@@ -100,14 +100,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     for (int i = 1; i < __argc; ++i) {
         std::wstring arg = __wargv[i];
         bool hasValue = i + 1 < __argc;
-        if (arg == L"-log" && hasValue) g_log = __wargv[++i];
-        else if (arg == L"-title" && hasValue) title = __wargv[++i];
-        else if (arg == L"-ignoreclose") g_ignoreClose = true;
-        else if (arg == L"-noregister") registerSelf = false;
-        else if (arg == L"-decoys") decoys = true;
-        else if (arg == L"-nomain") mainWindow = false;
-        else if (arg == product::kRegisterOnly) regOnly = true;
-        else if (arg == product::kUnregisterOnly) unregOnly = true;
+        if (arg == L"-log" && hasValue)
+            g_log = __wargv[++i];
+        else if (arg == L"-title" && hasValue)
+            title = __wargv[++i];
+        else if (arg == L"-ignoreclose")
+            g_ignoreClose = true;
+        else if (arg == L"-noregister")
+            registerSelf = false;
+        else if (arg == L"-decoys")
+            decoys = true;
+        else if (arg == L"-nomain")
+            mainWindow = false;
+        else if (arg == product::kRegisterOnly)
+            regOnly = true;
+        else if (arg == product::kUnregisterOnly)
+            unregOnly = true;
     }
 
     wchar_t exe[MAX_PATH] = {};
@@ -127,8 +135,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     }
 
     // Listed for as long as the program runs; a normal exit leaves the list.
-    auto list = std::make_unique<COXInstanceManager>(product::kInstanceListName,
-                                                     product::kInstanceAdditionalDataSize, registerSelf);
+    auto list = std::make_unique<COXInstanceManager>(product::kInstanceListName, product::kInstanceAdditionalDataSize,
+                                                     registerSelf);
 
     WNDCLASSW wc = {};
     wc.lpfnWndProc = MainProc;

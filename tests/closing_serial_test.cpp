@@ -3,8 +3,8 @@
 #include "instances/instance_list.h"
 #include "product/product_names.h"
 
-#include "support/real_instance_list.h"
 #include "support/messages.h"
+#include "support/real_instance_list.h"
 #include "support/standin.h"
 #include "support/test_support.h"
 
@@ -36,14 +36,14 @@ constexpr DWORD kDeclined = 1602;
 
 class StartUp : public RealInstanceListTest {
 protected:
-    ScopedVariable tmp_{L"TMP", L"C:\\glt-no-temporary-folder"};
-    ScopedVariable temp_{L"TEMP", L"C:\\glt-no-temporary-folder"};
+    ScopedVariable m_tmp{L"TMP", L"C:\\glt-no-temporary-folder"};
+    ScopedVariable m_temp{L"TEMP", L"C:\\glt-no-temporary-folder"};
 
     // Stand-ins that record the close request and stay, so that only termination ends them.
     void StartStandIns(std::vector<std::unique_ptr<StandIn>>& into, int count) {
         for (int i = 0; i < count; ++i) {
             auto s = std::make_unique<StandIn>();
-            ASSERT_TRUE(s->Start(dir_, L"standin" + std::to_wstring(++standIns_) + L".log", L"-ignoreclose"));
+            ASSERT_TRUE(s->Start(m_dir, L"standin" + std::to_wstring(++m_standIns) + L".log", L"-ignoreclose"));
             ASSERT_TRUE(s->WaitReady());
             into.push_back(std::move(s));
         }
@@ -65,7 +65,7 @@ protected:
     }
 
 private:
-    int standIns_ = 0;
+    int m_standIns = 0;
 };
 
 // Terminated: the stand-ins ignore the close request, so only TerminateProcess (exit code 0)
@@ -80,8 +80,8 @@ bool ClosedByTheSetup(const StandIn& s) { return s.Has(L"close-request") && Term
     if (!s.Has(L"close-request") && s.process.Running()) return ::testing::AssertionSuccess();
     std::string events;
     for (const auto& e : s.Events()) events += Narrow(e) + "; ";
-    return ::testing::AssertionFailure() << "running " << s.process.Running() << ", exit code "
-                                         << s.process.ExitCode() << ", events: " << events;
+    return ::testing::AssertionFailure() << "running " << s.process.Running() << ", exit code " << s.process.ExitCode()
+                                         << ", events: " << events;
 }
 
 TEST_F(StartUp, InstancesListedBeforeTheSetupAreAskedAndTerminatedOnesAfterItAreNot) {
@@ -117,8 +117,8 @@ TEST_F(StartUp, InstancesListedBeforeTheSetupAreAskedAndTerminatedOnesAfterItAre
         askedInSomeAttempt = ClosedByTheSetup(*before[0]) && ClosedByTheSetup(*before[1]);
         EXPECT_TRUE(LeftAlone(*after[0]));
         // Terminated instances had no chance to leave the list.
-        EXPECT_EQ(raw().Entries(), (std::vector<DWORD>{before[0]->process.pid(), before[1]->process.pid(),
-                                                       after[0]->process.pid()}));
+        EXPECT_EQ(raw().Entries(),
+                  (std::vector<DWORD>{before[0]->process.pid(), before[1]->process.pid(), after[0]->process.pid()}));
     }
     EXPECT_TRUE(askedInSomeAttempt) << "no attempt saw both instances receive WM_CLOSE with 1001";
 }
@@ -128,14 +128,14 @@ TEST_F(StartUp, NeitherAReusedIdNorAnotherProgramNorAnotherSetupIsClosed) {
     // stand-in under another name, with a window titled "Glintora"), and a second setup that
     // waits for an answer.
     raw().Reset({0x7FFFFFF0u});
-    ASSERT_TRUE(CopyFileTo(TestkitExe(L"Glintr7.exe"), dir_.Path(L"Other.exe")));
+    ASSERT_TRUE(CopyFileTo(TestkitExe(L"Glintr7.exe"), m_dir.Path(L"Other.exe")));
     StandIn other;
-    ASSERT_TRUE(other.Start(dir_, L"other.log", L"-ignoreclose", dir_.Path(L"Other.exe")));
+    ASSERT_TRUE(other.Start(m_dir, L"other.log", L"-ignoreclose", m_dir.Path(L"Other.exe")));
     ASSERT_TRUE(other.WaitReady());
-    ASSERT_TRUE(CopyFileTo(SetupExe(), dir_.Path(L"GltUnInst.exe")));
+    ASSERT_TRUE(CopyFileTo(SetupExe(), m_dir.Path(L"GltUnInst.exe")));
     MessageBoxAnswerer secondSetupAnswers(0xFFFFFFFF, {});
     ChildProcess secondSetup;
-    ASSERT_TRUE(secondSetup.Start(Quote(dir_.Path(L"GltUnInst.exe")) + L" -v"));
+    ASSERT_TRUE(secondSetup.Start(Quote(m_dir.Path(L"GltUnInst.exe")) + L" -v"));
     secondSetupAnswers.SetProcess(secondSetup.pid());
     ASSERT_TRUE(secondSetupAnswers.WaitFor(1, 15000));
     std::vector<std::unique_ptr<StandIn>> product;
@@ -202,27 +202,62 @@ TEST_F(StartUp, FileNameAndArgumentsDecideTheRole) {
     } cases[] = {
         {"uninstaller, quiet", L"GltUnInst.exe", L"", {}, nullptr, 0, 0, true, kNotPerformed},
         {"uninstaller -v declined", L"GltUnInst.exe", L"-v", {IDNO}, &kConfirmUninstallText, IDNO, 1, false, kDeclined},
-        {"uninstaller -v accepted", L"GltUnInst.exe", L"-V", {IDYES}, &kConfirmUninstallText, IDNO, 1, true,
+        {"uninstaller -v accepted",
+         L"GltUnInst.exe",
+         L"-V",
+         {IDYES},
+         &kConfirmUninstallText,
+         IDNO,
+         1,
+         true,
          kNotPerformed},
-        {"uninstaller made installer by -install", L"GltUnInst.exe", L"-install", {IDNO, IDOK}, &kCloseOne, IDYES, 2,
-         false, kDeclined},
+        {"uninstaller made installer by -install",
+         L"GltUnInst.exe",
+         L"-install",
+         {IDNO, IDOK},
+         &kCloseOne,
+         IDYES,
+         2,
+         false,
+         kDeclined},
         {"MySetup.EXE", L"MySetup.EXE", L"", {IDNO, IDOK}, &kCloseOne, IDYES, 2, false, kDeclined},
-        {"folder named setup.exe", L"Mes setup.exe fichiers\\GltUnInst.exe", L"", {IDNO, IDOK}, &kCloseOne, IDYES, 2,
-         false, kDeclined},
+        {"folder named setup.exe",
+         L"Mes setup.exe fichiers\\GltUnInst.exe",
+         L"",
+         {IDNO, IDOK},
+         &kCloseOne,
+         IDYES,
+         2,
+         false,
+         kDeclined},
         // Interactive all the same: the driver finds the empty folder's "version" 0 equal to
         // the payload's and asks whether to install it again (message 17).
-        {"/s after a folder skips the question", L"setup.exe", L"-instdir C:\\Autre /s", {IDNO}, nullptr, 0, 1, true,
+        {"/s after a folder skips the question",
+         L"setup.exe",
+         L"-instdir C:\\Autre /s",
+         {IDNO},
+         nullptr,
+         0,
+         1,
+         true,
          kDeclined},
-        {"-delself in other case", L"GltUnInst.exe", L"-DELSELF C:\\x\\GltUnInst.exe", {}, nullptr, 0, 0, true,
+        {"-delself in other case",
+         L"GltUnInst.exe",
+         L"-DELSELF C:\\x\\GltUnInst.exe",
+         {},
+         nullptr,
+         0,
+         0,
+         true,
          kNotPerformed},
     };
-    CreateDirectoryW(dir_.Path(L"Mes setup.exe fichiers").c_str(), nullptr);
+    CreateDirectoryW(m_dir.Path(L"Mes setup.exe fichiers").c_str(), nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         raw().Reset({});
         std::vector<std::unique_ptr<StandIn>> running;
         StartStandIns(running, 1);
-        const std::wstring exe = dir_.Path(c.file);
+        const std::wstring exe = m_dir.Path(c.file);
         ASSERT_TRUE(CopyFileTo(SetupExe(), exe));
         MessageBoxAnswerer answerer(0xFFFFFFFF, c.answers);
         ChildProcess setup;

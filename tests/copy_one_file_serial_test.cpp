@@ -23,22 +23,21 @@ using Pending = std::vector<PendingOperation>;
 
 PendingOperation Deletion(const std::wstring& path) { return {path, L""}; }
 
-
 // A library loaded by this process: it can be renamed, not deleted or overwritten.
 class LoadedLibrary {
 public:
     bool Load(const std::wstring& path) {
-        module_ = LoadLibraryW(path.c_str());
-        return module_ != nullptr;
+        m_module = LoadLibraryW(path.c_str());
+        return m_module != nullptr;
     }
     void Free() {
-        if (module_) FreeLibrary(module_);
-        module_ = nullptr;
+        if (m_module) FreeLibrary(m_module);
+        m_module = nullptr;
     }
     ~LoadedLibrary() { Free(); }
 
 private:
-    HMODULE module_ = nullptr;
+    HMODULE m_module = nullptr;
 };
 
 // A file that this process holds open for reading, sharing reading only: it can be neither
@@ -46,17 +45,17 @@ private:
 class ReadLock {
 public:
     bool Hold(const std::wstring& path) {
-        handle_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        return handle_ != INVALID_HANDLE_VALUE;
+        m_handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        return m_handle != INVALID_HANDLE_VALUE;
     }
     void Release() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
     }
     ~ReadLock() { Release(); }
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
 // What the previous version of the product left in the destination folder, and the new version
@@ -64,32 +63,32 @@ private:
 class InUseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(LayOutTree(dir_.path(), {{L"src\\", ""}, {L"dst\\", ""}}));
-        src_ = dir_.Path(L"src");
-        dst_ = dir_.Path(L"dst");
-        standinBytes_ = ReadFileBytes(TestkitExe(L"Glintr7.exe"));
-        libraryBytes_ = ReadFileBytes(TestkitExe(L"GltProbe.dll"));
-        ASSERT_FALSE(standinBytes_.empty());
-        ASSERT_FALSE(libraryBytes_.empty());
+        ASSERT_TRUE(LayOutTree(m_dir.path(), {{L"src\\", ""}, {L"dst\\", ""}}));
+        m_src = m_dir.Path(L"src");
+        m_dst = m_dir.Path(L"dst");
+        m_standinBytes = ReadFileBytes(TestkitExe(L"Glintr7.exe"));
+        m_libraryBytes = ReadFileBytes(TestkitExe(L"GltProbe.dll"));
+        ASSERT_FALSE(m_standinBytes.empty());
+        ASSERT_FALSE(m_libraryBytes.empty());
         ASSERT_TRUE(PendingHere().empty());
-        restartNeeded_ = 0;
+        m_restartNeeded = 0;
     }
 
-    Pending PendingHere() const { return PendingOperationsIn(dir_.path()); }
-    std::wstring Dst(const std::wstring& name) const { return dst_ + L"\\" + name; }
+    Pending PendingHere() const { return PendingOperationsIn(m_dir.path()); }
+    std::wstring Dst(const std::wstring& name) const { return m_dst + L"\\" + name; }
 
     // Starts the program at path (bytes of the stand-in product, whatever follows them) and
     // waits for its window.
     ::testing::AssertionResult Run(StandIn& standIn, const std::wstring& path, const std::wstring& log) {
-        if (!standIn.Start(dir_, log, L"-noregister", path)) return ::testing::AssertionFailure() << "not started";
+        if (!standIn.Start(m_dir, log, L"-noregister", path)) return ::testing::AssertionFailure() << "not started";
         if (!standIn.WaitReady()) return ::testing::AssertionFailure() << "no window";
         return ::testing::AssertionSuccess();
     }
 
-    TempDir dir_;
-    std::wstring src_, dst_;
-    std::string standinBytes_, libraryBytes_;
-    int restartNeeded_ = 0;  // what CopyOneFile says of the restart
+    TempDir m_dir;
+    std::wstring m_src, m_dst;
+    std::string m_standinBytes, m_libraryBytes;
+    int m_restartNeeded = 0;  // what CopyOneFile says of the restart
 };
 
 // The product still runs, or a library of it is loaded: the file moves aside to ".old", the new
@@ -98,9 +97,9 @@ TEST_F(InUseTest, FileInUseIsMovedAsideAndReplacedAtOnce) {
     for (const bool running : {true, false}) {
         SCOPED_TRACE(running ? "running product" : "loaded library");
         const std::wstring name = running ? L"Glintr7.exe" : L"ThumbDgl32.dll";
-        const std::string& oldBytes = running ? standinBytes_ : libraryBytes_;
-        ASSERT_TRUE(dir_.WriteFile(L"dst\\" + name, oldBytes));
-        ASSERT_TRUE(dir_.WriteFile(L"src\\" + name, "new version"));
+        const std::string& oldBytes = running ? m_standinBytes : m_libraryBytes;
+        ASSERT_TRUE(m_dir.WriteFile(L"dst\\" + name, oldBytes));
+        ASSERT_TRUE(m_dir.WriteFile(L"src\\" + name, "new version"));
         StandIn standIn;
         LoadedLibrary library;
         if (running)
@@ -109,10 +108,10 @@ TEST_F(InUseTest, FileInUseIsMovedAsideAndReplacedAtOnce) {
             ASSERT_TRUE(library.Load(Dst(name)));
         ASSERT_FALSE(DeleteFileW(Dst(name).c_str()));  // really in use
 
-        EXPECT_TRUE(CopyOneFile(name, src_, dst_, {}, &restartNeeded_));
-        EXPECT_EQ(ReadTree(dst_), (Tree{{name, "new version"}, {name + L".old", oldBytes}}));
+        EXPECT_TRUE(CopyOneFile(name, m_src, m_dst, {}, &m_restartNeeded));
+        EXPECT_EQ(ReadTree(m_dst), (Tree{{name, "new version"}, {name + L".old", oldBytes}}));
         EXPECT_EQ(PendingHere(), (Pending{Deletion(Dst(name + L".old"))}));
-        EXPECT_EQ(restartNeeded_, 0);
+        EXPECT_EQ(m_restartNeeded, 0);
         if (running) {
             EXPECT_TRUE(standIn.process.Running());
         }
@@ -120,37 +119,36 @@ TEST_F(InUseTest, FileInUseIsMovedAsideAndReplacedAtOnce) {
         standIn.process.Kill();
         library.Free();
         ASSERT_TRUE(RunRestart());
-        EXPECT_EQ(ReadTree(dst_), (Tree{{name, "new version"}}));
+        EXPECT_EQ(ReadTree(m_dst), (Tree{{name, "new version"}}));
         EXPECT_TRUE(PendingHere().empty());
-        RemoveTree(dst_);
-        ASSERT_TRUE(CreateDirectoryW(dst_.c_str(), nullptr));
+        RemoveTree(m_dst);
+        ASSERT_TRUE(CreateDirectoryW(m_dst.c_str(), nullptr));
     }
 }
 
 // An earlier update left a ".old" that cannot be deleted yet (held open by another program):
 // it is scheduled again, and the file in use moves to ".old2" instead, replacing a stale one.
 TEST_F(InUseTest, LockedOldSendsTheFileInUseToOld2) {
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\ThumbDgl32.dll", libraryBytes_));
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\ThumbDgl32.dll.old", "from an earlier update"));
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\ThumbDgl32.dll.old2", "from an update before that"));
-    ASSERT_TRUE(dir_.WriteFile(L"src\\ThumbDgl32.dll", "new version"));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\ThumbDgl32.dll", m_libraryBytes));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\ThumbDgl32.dll.old", "from an earlier update"));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\ThumbDgl32.dll.old2", "from an update before that"));
+    ASSERT_TRUE(m_dir.WriteFile(L"src\\ThumbDgl32.dll", "new version"));
     LoadedLibrary library;
     ASSERT_TRUE(library.Load(Dst(L"ThumbDgl32.dll")));
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({Dst(L"ThumbDgl32.dll.old")}));
 
-    EXPECT_TRUE(CopyOneFile(L"ThumbDgl32.dll", src_, dst_, {}, &restartNeeded_));
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"ThumbDgl32.dll", "new version"},
-                                    {L"ThumbDgl32.dll.old", "from an earlier update"},
-                                    {L"ThumbDgl32.dll.old2", libraryBytes_}}));
-    EXPECT_EQ(PendingHere(),
-              (Pending{Deletion(Dst(L"ThumbDgl32.dll.old")), Deletion(Dst(L"ThumbDgl32.dll.old2"))}));
-    EXPECT_EQ(restartNeeded_, 0);
+    EXPECT_TRUE(CopyOneFile(L"ThumbDgl32.dll", m_src, m_dst, {}, &m_restartNeeded));
+    EXPECT_EQ(ReadTree(m_dst), (Tree{{L"ThumbDgl32.dll", "new version"},
+                                     {L"ThumbDgl32.dll.old", "from an earlier update"},
+                                     {L"ThumbDgl32.dll.old2", m_libraryBytes}}));
+    EXPECT_EQ(PendingHere(), (Pending{Deletion(Dst(L"ThumbDgl32.dll.old")), Deletion(Dst(L"ThumbDgl32.dll.old2"))}));
+    EXPECT_EQ(m_restartNeeded, 0);
 
     holder.Release();
     library.Free();
     ASSERT_TRUE(RunRestart());
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"ThumbDgl32.dll", "new version"}}));
+    EXPECT_EQ(ReadTree(m_dst), (Tree{{L"ThumbDgl32.dll", "new version"}}));
     EXPECT_TRUE(PendingHere().empty());
 }
 
@@ -158,30 +156,30 @@ TEST_F(InUseTest, LockedOldSendsTheFileInUseToOld2) {
 // before the first update still runs from ".old", the one started after it from the target.
 TEST_F(InUseTest, SecondUpdateOfARunningProductUsesOld2) {
     // Bytes after the image do not stop it from running, and tell the versions apart.
-    const std::string first = standinBytes_ + std::string("\0first", 6);
-    const std::string second = standinBytes_ + std::string("\0second", 7);
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.exe", first));
-    ASSERT_TRUE(LayOutTree(dir_.path(), {{L"src\\1\\Glintr7.exe", second}, {L"src\\2\\Glintr7.exe", "third"}}));
+    const std::string first = m_standinBytes + std::string("\0first", 6);
+    const std::string second = m_standinBytes + std::string("\0second", 7);
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\Glintr7.exe", first));
+    ASSERT_TRUE(LayOutTree(m_dir.path(), {{L"src\\1\\Glintr7.exe", second}, {L"src\\2\\Glintr7.exe", "third"}}));
     const std::wstring exe = Dst(L"Glintr7.exe");
 
     StandIn before, after;
     ASSERT_TRUE(Run(before, exe, L"before.log"));
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", dir_.Path(L"src\\1"), dst_, {}, &restartNeeded_));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", m_dir.Path(L"src\\1"), m_dst, {}, &m_restartNeeded));
     ASSERT_TRUE(Run(after, exe, L"after.log"));
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", dir_.Path(L"src\\2"), dst_, {}, &restartNeeded_));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.exe", m_dir.Path(L"src\\2"), m_dst, {}, &m_restartNeeded));
 
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.exe", "third"}, {L"Glintr7.exe.old", first},
-                                    {L"Glintr7.exe.old2", second}}));
+    EXPECT_EQ(ReadTree(m_dst),
+              (Tree{{L"Glintr7.exe", "third"}, {L"Glintr7.exe.old", first}, {L"Glintr7.exe.old2", second}}));
     // The first update scheduled ".old"; the second could not delete it and scheduled it again.
     EXPECT_EQ(PendingHere(), (Pending{Deletion(exe + L".old"), Deletion(exe + L".old"), Deletion(exe + L".old2")}));
-    EXPECT_EQ(restartNeeded_, 0);
+    EXPECT_EQ(m_restartNeeded, 0);
     EXPECT_TRUE(before.process.Running());
     EXPECT_TRUE(after.process.Running());
 
     before.process.Kill();
     after.process.Kill();
     ASSERT_TRUE(RunRestart());
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.exe", "third"}}));
+    EXPECT_EQ(ReadTree(m_dst), (Tree{{L"Glintr7.exe", "third"}}));
 }
 
 // A file held open without FILE_SHARE_DELETE can be neither deleted nor moved: the new file is
@@ -196,9 +194,9 @@ TEST_F(InUseTest, LockedFileIsExchangedAtTheRestart) {
     // one that shares reading only keeps the old content until the restart.
     for (const Case& c : {Case{"holder sharing reading and writing", true}, Case{"holder sharing reading", false}}) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.ini", "old settings"));
-        ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.ini.new", "stale"));
-        ASSERT_TRUE(dir_.WriteFile(L"src\\Glintr7.ini", "new settings"));
+        ASSERT_TRUE(m_dir.WriteFile(L"dst\\Glintr7.ini", "old settings"));
+        ASSERT_TRUE(m_dir.WriteFile(L"dst\\Glintr7.ini.new", "stale"));
+        ASSERT_TRUE(m_dir.WriteFile(L"src\\Glintr7.ini", "new settings"));
         const std::wstring target = Dst(L"Glintr7.ini");
         FileHolder holder;
         ReadLock lock;
@@ -207,98 +205,97 @@ TEST_F(InUseTest, LockedFileIsExchangedAtTheRestart) {
         else
             ASSERT_TRUE(lock.Hold(target));
 
-        EXPECT_EQ(CopyOneFile(L"Glintr7.ini", src_, dst_, {}, &restartNeeded_), c.sharesWriting);
-        EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", c.sharesWriting ? "new settings" : "old settings"},
-                                        {L"Glintr7.ini.new", "new settings"}}));
+        EXPECT_EQ(CopyOneFile(L"Glintr7.ini", m_src, m_dst, {}, &m_restartNeeded), c.sharesWriting);
+        EXPECT_EQ(ReadTree(m_dst), (Tree{{L"Glintr7.ini", c.sharesWriting ? "new settings" : "old settings"},
+                                         {L"Glintr7.ini.new", "new settings"}}));
         EXPECT_EQ(PendingHere(), (Pending{Deletion(target), {target + L".new", target}}));
-        EXPECT_EQ(restartNeeded_, 1);
+        EXPECT_EQ(m_restartNeeded, 1);
 
         holder.Release();
         lock.Release();
         ASSERT_TRUE(RunRestart());
-        EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", "new settings"}}));
+        EXPECT_EQ(ReadTree(m_dst), (Tree{{L"Glintr7.ini", "new settings"}}));
         EXPECT_TRUE(PendingHere().empty());
-        restartNeeded_ = 0;
+        m_restartNeeded = 0;
     }
 }
 
 // The file in use, its ".old" and its ".old2" all locked: nothing can be moved, so the exchange
 // goes to the restart. The old ".old2" is not the setup's to delete and stays.
 TEST_F(InUseTest, EveryAsideNameLockedFallsBackToTheRestart) {
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\ThumbDgl32.dll", libraryBytes_));
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\ThumbDgl32.dll.old", "old"));
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\ThumbDgl32.dll.old2", "old2"));
-    ASSERT_TRUE(dir_.WriteFile(L"src\\ThumbDgl32.dll", "new version"));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\ThumbDgl32.dll", m_libraryBytes));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\ThumbDgl32.dll.old", "old"));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\ThumbDgl32.dll.old2", "old2"));
+    ASSERT_TRUE(m_dir.WriteFile(L"src\\ThumbDgl32.dll", "new version"));
     const std::wstring target = Dst(L"ThumbDgl32.dll");
     LoadedLibrary library;
     ASSERT_TRUE(library.Load(target));
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({target + L".old", target + L".old2"}));
 
-    EXPECT_FALSE(CopyOneFile(L"ThumbDgl32.dll", src_, dst_, {}, &restartNeeded_));
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"ThumbDgl32.dll", libraryBytes_},
-                                    {L"ThumbDgl32.dll.new", "new version"},
-                                    {L"ThumbDgl32.dll.old", "old"},
-                                    {L"ThumbDgl32.dll.old2", "old2"}}));
-    EXPECT_EQ(PendingHere(),
-              (Pending{Deletion(target + L".old"), Deletion(target), {target + L".new", target}}));
-    EXPECT_EQ(restartNeeded_, 1);
+    EXPECT_FALSE(CopyOneFile(L"ThumbDgl32.dll", m_src, m_dst, {}, &m_restartNeeded));
+    EXPECT_EQ(ReadTree(m_dst), (Tree{{L"ThumbDgl32.dll", m_libraryBytes},
+                                     {L"ThumbDgl32.dll.new", "new version"},
+                                     {L"ThumbDgl32.dll.old", "old"},
+                                     {L"ThumbDgl32.dll.old2", "old2"}}));
+    EXPECT_EQ(PendingHere(), (Pending{Deletion(target + L".old"), Deletion(target), {target + L".new", target}}));
+    EXPECT_EQ(m_restartNeeded, 1);
 
     holder.Release();
     library.Free();
     ASSERT_TRUE(RunRestart());
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"ThumbDgl32.dll", "new version"}, {L"ThumbDgl32.dll.old2", "old2"}}));
+    EXPECT_EQ(ReadTree(m_dst), (Tree{{L"ThumbDgl32.dll", "new version"}, {L"ThumbDgl32.dll.old2", "old2"}}));
 }
 
 // Where the new file cannot be staged beside the locked one, nothing is scheduled: the restart
 // must never delete the old file without a new one to take its place.
 TEST_F(InUseTest, UnstageableReplacementSchedulesNothing) {
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.ini", "old settings"));
-    ASSERT_TRUE(dir_.WriteFile(L"dst\\Glintr7.ini.new", "held too"));
-    ASSERT_TRUE(dir_.WriteFile(L"src\\Glintr7.ini", "new settings"));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\Glintr7.ini", "old settings"));
+    ASSERT_TRUE(m_dir.WriteFile(L"dst\\Glintr7.ini.new", "held too"));
+    ASSERT_TRUE(m_dir.WriteFile(L"src\\Glintr7.ini", "new settings"));
     ReadLock target, staged;
     ASSERT_TRUE(target.Hold(Dst(L"Glintr7.ini")));
     ASSERT_TRUE(staged.Hold(Dst(L"Glintr7.ini.new")));
 
-    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", src_, dst_, {}, &restartNeeded_));
-    EXPECT_EQ(ReadTree(dst_), (Tree{{L"Glintr7.ini", "old settings"}, {L"Glintr7.ini.new", "held too"}}));
+    EXPECT_FALSE(CopyOneFile(L"Glintr7.ini", m_src, m_dst, {}, &m_restartNeeded));
+    EXPECT_EQ(ReadTree(m_dst), (Tree{{L"Glintr7.ini", "old settings"}, {L"Glintr7.ini.new", "held too"}}));
     EXPECT_TRUE(PendingHere().empty());
-    EXPECT_EQ(restartNeeded_, 0);
+    EXPECT_EQ(m_restartNeeded, 0);
 }
 
 // Within one folder a copy under a new name keeps a target that it cannot delete, and hands
 // nothing to the restart.
 TEST_F(InUseTest, SameFolderCopyKeepsALockedTarget) {
-    ASSERT_TRUE(dir_.WriteFile(L"src\\Glintr7.ini", "settings"));
-    ASSERT_TRUE(dir_.WriteFile(L"src\\Glintr7.ini.bak", "backup"));
+    ASSERT_TRUE(m_dir.WriteFile(L"src\\Glintr7.ini", "settings"));
+    ASSERT_TRUE(m_dir.WriteFile(L"src\\Glintr7.ini.bak", "backup"));
     FileHolder holder;
-    ASSERT_TRUE(holder.Hold({dir_.Path(L"src\\Glintr7.ini.bak")}));
+    ASSERT_TRUE(holder.Hold({m_dir.Path(L"src\\Glintr7.ini.bak")}));
 
-    EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", src_, src_, L"Glintr7.ini.bak", &restartNeeded_));
-    EXPECT_EQ(ReadTree(src_), (Tree{{L"Glintr7.ini", "settings"}, {L"Glintr7.ini.bak", "backup"}}));
+    EXPECT_TRUE(CopyOneFile(L"Glintr7.ini", m_src, m_src, L"Glintr7.ini.bak", &m_restartNeeded));
+    EXPECT_EQ(ReadTree(m_src), (Tree{{L"Glintr7.ini", "settings"}, {L"Glintr7.ini.bak", "backup"}}));
     EXPECT_TRUE(PendingHere().empty());
-    EXPECT_EQ(restartNeeded_, 0);
+    EXPECT_EQ(m_restartNeeded, 0);
 }
 
 // A file in use whose aside names would not fit 259 characters is left in place untouched.
 TEST_F(InUseTest, NoRoomForTheAsideNamesLeavesTheFileInUse) {
-    std::wstring deep = dst_;
+    std::wstring deep = m_dst;
     while (deep.size() < 240) {
         deep += L"\\abcdefghij";
         ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
     }
     const std::wstring name = std::wstring(259 - deep.size() - 1 - 4, L'n') + L".dll";  // target: 259 chars
-    ASSERT_TRUE(dir_.WriteFile(L"src\\" + name, "new version"));
+    ASSERT_TRUE(m_dir.WriteFile(L"src\\" + name, "new version"));
     const std::wstring target = deep + L"\\" + name;
     ASSERT_EQ(target.size(), 259u);
     ASSERT_TRUE(CopyFileTo(TestkitExe(L"GltProbe.dll"), target));
     LoadedLibrary library;
     ASSERT_TRUE(library.Load(target));
 
-    EXPECT_FALSE(CopyOneFile(name, src_, deep, {}, &restartNeeded_));
-    EXPECT_EQ(ReadTree(deep), (Tree{{name, libraryBytes_}}));
+    EXPECT_FALSE(CopyOneFile(name, m_src, deep, {}, &m_restartNeeded));
+    EXPECT_EQ(ReadTree(deep), (Tree{{name, m_libraryBytes}}));
     EXPECT_TRUE(PendingHere().empty());
-    EXPECT_EQ(restartNeeded_, 0);
+    EXPECT_EQ(m_restartNeeded, 0);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ using namespace glt::test;
 // A folder like an installation folder: plain, read-only and hidden files, a subfolder with
 // files of its own, and a folder whose name matches the file patterns. Every folder holds a
 // file, so that a restart run meanwhile by another test program cannot remove one.
-const wchar_t* const kEntries[] = {L"a.txt",      L"b.txt",      L"c.log",      L"d.txt",
-                                   L"readonly.txt", L"hidden.txt", L"sub",        L"sub\\d.txt",
-                                   L"sub\\e.log",  L"folder.txt", L"folder.txt\\keep.log"};
+const wchar_t* const kEntries[] = {
+    L"a.txt", L"b.txt",      L"c.log",      L"d.txt",      L"readonly.txt",        L"hidden.txt",
+    L"sub",   L"sub\\d.txt", L"sub\\e.log", L"folder.txt", L"folder.txt\\keep.log"};
 
 void Populate(const TempDir& dir) {
     ASSERT_TRUE(CreateDirectoryW(dir.Path(L"sub").c_str(), nullptr));
@@ -109,7 +109,7 @@ TEST(MatchingFilesLimit, PathsOverTheLimitAreNeverCut) {
     const std::wstring longFolder = dir.Path(std::wstring(199 - dir.path().size(), L'f'));
     ASSERT_EQ(longFolder.size(), 200u);
     ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
-    const std::wstring longName = std::wstring(70, L'x') + L".long";  // 276 characters with the folder
+    const std::wstring longName = std::wstring(70, L'x') + L".long";               // 276 characters with the folder
     const std::wstring cutName = longName.substr(0, 259 - longFolder.size() - 1);  // what a cut path would name
     for (const std::wstring& name : {longName, cutName, std::wstring(L"short.long")}) {
         std::wstring path = L"\\\\?\\" + longFolder + L"\\" + name;
@@ -148,12 +148,9 @@ TEST(RestartFlag, EachRenameTellsWhetherItWasRegistered) {
         bool registered;
     };
     const Call calls[] = {
-        {dir.Path(L"x.new"), dir.Path(L"x"), true},
-        {dir.Path(L"x.new"), impossible, false},
-        {dir.Path(L"x.new"), dir.Path(L"x"), true},
-        {impossible, dir.Path(L"x"), false},
-        {dir.Path(L"x.new"), L"", false},
-        {L"", dir.Path(L"x"), false},
+        {dir.Path(L"x.new"), dir.Path(L"x"), true}, {dir.Path(L"x.new"), impossible, false},
+        {dir.Path(L"x.new"), dir.Path(L"x"), true}, {impossible, dir.Path(L"x"), false},
+        {dir.Path(L"x.new"), L"", false},           {L"", dir.Path(L"x"), false},
     };
     for (const Call& call : calls) {
         EXPECT_EQ(RenameAtRestart(call.existing, call.newName), call.registered)

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
-#include <string>
 #include <vector>
 
 namespace {
@@ -22,24 +22,24 @@ using glt::test::Narrow;
 class SavedValue {
 public:
     SavedValue(HKEY root, std::wstring subkey, const wchar_t* name)
-        : root_(root), subkey_(std::move(subkey)), name_(name ? name : L""), isDefault_(name == nullptr) {
-        for (size_t at = subkey_.find(L'\\'); ; at = subkey_.find(L'\\', at + 1)) {
-            std::wstring level = subkey_.substr(0, at);
-            if (!Exists(level)) missingLevels_.insert(missingLevels_.begin(), level);  // deepest first
+        : m_root(root), m_subkey(std::move(subkey)), m_name(name ? name : L""), m_isDefault(name == nullptr) {
+        for (size_t at = m_subkey.find(L'\\');; at = m_subkey.find(L'\\', at + 1)) {
+            std::wstring level = m_subkey.substr(0, at);
+            if (!Exists(level)) m_missingLevels.insert(m_missingLevels.begin(), level);  // deepest first
             if (at == std::wstring::npos) break;
         }
-        std::tie(existed_, data_) = Read(&type_);
+        std::tie(m_existed, m_data) = Read(&m_type);
     }
 
     ~SavedValue() {
-        if (existed_) {
-            Store(type_, data_.data(), static_cast<DWORD>(data_.size()));
+        if (m_existed) {
+            Store(m_type, m_data.data(), static_cast<DWORD>(m_data.size()));
         } else {
             Remove();
             // Only empty keys go: another saved value may still be using one of them.
-            for (const auto& level : missingLevels_) RegDeleteKeyW(root_, level.c_str());
+            for (const auto& level : m_missingLevels) RegDeleteKeyW(m_root, level.c_str());
         }
-        if (Read() != std::make_pair(existed_, data_)) ADD_FAILURE() << "not put back: " << Narrow(subkey_);
+        if (Read() != std::make_pair(m_existed, m_data)) ADD_FAILURE() << "not put back: " << Narrow(m_subkey);
     }
 
     SavedValue(const SavedValue&) = delete;
@@ -53,13 +53,13 @@ public:
     }
 
 private:
-    const wchar_t* Name() const { return isDefault_ ? nullptr : name_.c_str(); }
+    const wchar_t* Name() const { return m_isDefault ? nullptr : m_name.c_str(); }
 
     // Whether the value exists, and its data.
     std::pair<bool, std::vector<BYTE>> Read(DWORD* type = nullptr) const {
         std::pair<bool, std::vector<BYTE>> value{false, {}};
         HKEY key = nullptr;
-        if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+        if (RegOpenKeyExW(m_root, m_subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
         DWORD bytes = 0;
         if (RegQueryValueExW(key, Name(), nullptr, type, nullptr, &bytes) == ERROR_SUCCESS) {
             value.second.resize(bytes);
@@ -72,14 +72,15 @@ private:
 
     bool Exists(const std::wstring& subkey) const {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(root_, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        if (RegOpenKeyExW(m_root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
         RegCloseKey(key);
         return true;
     }
 
     bool Store(DWORD type, const BYTE* data, DWORD bytes) {
         HKEY key = nullptr;
-        if (RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(m_root, m_subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
             return false;
         bool ok = RegSetValueExW(key, Name(), 0, type, data, bytes) == ERROR_SUCCESS;
         RegCloseKey(key);
@@ -88,20 +89,20 @@ private:
 
     bool Remove() {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return true;
+        if (RegOpenKeyExW(m_root, m_subkey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return true;
         LSTATUS status = RegDeleteValueW(key, Name());
         RegCloseKey(key);
         return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     }
 
-    HKEY root_;
-    std::wstring subkey_;
-    std::wstring name_;
-    bool isDefault_;
-    std::vector<std::wstring> missingLevels_;
-    bool existed_ = false;
-    DWORD type_ = REG_NONE;
-    std::vector<BYTE> data_;
+    HKEY m_root;
+    std::wstring m_subkey;
+    std::wstring m_name;
+    bool m_isDefault;
+    std::vector<std::wstring> m_missingLevels;
+    bool m_existed = false;
+    DWORD m_type = REG_NONE;
+    std::vector<BYTE> m_data;
 };
 
 constexpr const wchar_t* kProductKey = L"SOFTWARE\\Morvane\\Glintora 7";
@@ -121,7 +122,8 @@ TEST(FindExistingInstallation, ProductPathElseTheFolderOfTheAppPathsCommand) {
     } cases[] = {
         {"Path wins over App Paths", L"C:\\Program Files\\Glintora 7", L"C:\\Outils\\Glintora 7\\Glintr7.exe",
          std::nullopt, L"C:\\Program Files\\Glintora 7"},
-        {"Path is not checked on disk", L"Q:\\Nowhere\\Glintora 7", std::nullopt, std::nullopt, L"Q:\\Nowhere\\Glintora 7"},
+        {"Path is not checked on disk", L"Q:\\Nowhere\\Glintora 7", std::nullopt, std::nullopt,
+         L"Q:\\Nowhere\\Glintora 7"},
         {"App Paths command", std::nullopt, L"C:\\Outils\\Glintora 7\\Glintr7.exe", std::nullopt,
          L"C:\\Outils\\Glintora 7"},
         {"other letter case gives nothing", std::nullopt, L"C:\\Outils\\Glintora 7\\GLINTR7.EXE", std::nullopt, L""},
@@ -129,7 +131,8 @@ TEST(FindExistingInstallation, ProductPathElseTheFolderOfTheAppPathsCommand) {
         {"App Paths on a drive root", std::nullopt, L"D:\\Glintr7.exe", std::nullopt, L"D:"},
         {"only one trailing backslash goes", L"C:\\Glintora 7\\\\", std::nullopt, std::nullopt, L"C:\\Glintora 7\\"},
         {"empty Path counts as none", L"", L"E:\\Glintora 7\\Glintr7.exe", std::nullopt, L"E:\\Glintora 7"},
-        {"Path too long to read counts as none", std::wstring(260, L'p'), L"E:\\X\\Glintr7.exe", std::nullopt, L"E:\\X"},
+        {"Path too long to read counts as none", std::wstring(260, L'p'), L"E:\\X\\Glintr7.exe", std::nullopt,
+         L"E:\\X"},
         {"the first occurrence counts", std::nullopt, L"C:\\A\\Glintr7.exe\\B\\Glintr7.exe", std::nullopt, L"C:\\A"},
         {"the name without a backslash", std::nullopt, L"Glintr7.exe", std::nullopt, L""},
         {"the App Paths Path value is not read", std::nullopt, std::nullopt, L"C:\\Z", L""},

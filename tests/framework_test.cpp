@@ -36,8 +36,7 @@ GLT_IMPLEMENT_RUNTIME_CLASS(CShape, CObject)
 GLT_IMPLEMENT_RUNTIME_CLASS(CCircle, CShape)
 GLT_IMPLEMENT_RUNTIME_CLASS(CLabel, CObject)
 
-TEST(RuntimeClass, IsKindOfHoldsForTheClassAndItsBasesOnly)
-{
+TEST(RuntimeClass, IsKindOfHoldsForTheClassAndItsBasesOnly) {
     const CShape shape;
     const CCircle circle;
     const CLabel label;
@@ -56,12 +55,10 @@ TEST(RuntimeClass, IsKindOfHoldsForTheClassAndItsBasesOnly)
         {"label is not a shape", &label, GLT_RUNTIME_CLASS(CShape), false},
         {"no class at all", &label, nullptr, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.object->IsKindOf(c.cls), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(c.object->IsKindOf(c.cls), c.expected) << c.what;
 }
 
-TEST(RuntimeClass, RecordNamesTheDynamicClassAndChainsToTheRoot)
-{
+TEST(RuntimeClass, RecordNamesTheDynamicClassAndChainsToTheRoot) {
     const CCircle circle;
     const CObject& asObject = circle;
     const CRuntimeClass* record = asObject.GetRuntimeClass();
@@ -76,52 +73,46 @@ TEST(RuntimeClass, RecordNamesTheDynamicClassAndChainsToTheRoot)
 
 // ---------------------------------------------------------------- helpers
 
-HWND MakePlainWindow(const wchar_t* title)
-{
-    return CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+HWND MakePlainWindow(const wchar_t* title) {
+    return CreateWindowExW(0, L"STATIC", title, WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 // Ends a message loop of the test thread that fails to end by itself, so that a fault shows
 // as a failed test and not as a hang.
 class QuitGuard {
 public:
-    explicit QuitGuard(DWORD timeoutMs) : threadId_(GetCurrentThreadId())
-    {
-        thread_ = std::thread([this, timeoutMs] {
-            if (WaitForSingleObject(done_, timeoutMs) == WAIT_TIMEOUT) {
-                fired_ = true;
-                PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    explicit QuitGuard(DWORD timeoutMs) : m_threadId(GetCurrentThreadId()) {
+        m_thread = std::thread([this, timeoutMs] {
+            if (WaitForSingleObject(m_done, timeoutMs) == WAIT_TIMEOUT) {
+                m_fired = true;
+                PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
             }
         });
     }
-    ~QuitGuard()
-    {
-        SetEvent(done_);
-        thread_.join();
-        CloseHandle(done_);
+    ~QuitGuard() {
+        SetEvent(m_done);
+        m_thread.join();
+        CloseHandle(m_done);
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
     }
     QuitGuard(const QuitGuard&) = delete;
     QuitGuard& operator=(const QuitGuard&) = delete;
-    bool fired() const { return fired_; }
+    bool fired() const { return m_fired; }
 
 private:
-    DWORD threadId_;
-    HANDLE done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> fired_{false};
-    std::thread thread_;
+    DWORD m_threadId;
+    HANDLE m_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
 };
 
 template <class Pred>
-bool WaitUntil(Pred pred, DWORD timeoutMs)
-{
+bool WaitUntil(Pred pred, DWORD timeoutMs) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!pred()) {
-        if (GetTickCount64() >= end)
-            return false;
+        if (GetTickCount64() >= end) return false;
         Sleep(10);
     }
     return true;
@@ -129,8 +120,7 @@ bool WaitUntil(Pred pred, DWORD timeoutMs)
 
 // ---------------------------------------------------------------- application object
 
-TEST(WinApp, AfxGetAppIsTheFirstLiveApplicationObject)
-{
+TEST(WinApp, AfxGetAppIsTheFirstLiveApplicationObject) {
     ASSERT_EQ(AfxGetApp(), nullptr) << "a test program has no application object of its own";
     {
         CWinApp app;
@@ -149,8 +139,7 @@ TEST(WinApp, AfxGetAppIsTheFirstLiveApplicationObject)
     EXPECT_EQ(AfxGetApp(), nullptr);
 }
 
-TEST(WinApp, MainWindowObjectThatGoesAwayIsForgotten)
-{
+TEST(WinApp, MainWindowObjectThatGoesAwayIsForgotten) {
     CWinApp app;
     {
         CWnd mainWnd;
@@ -159,8 +148,7 @@ TEST(WinApp, MainWindowObjectThatGoesAwayIsForgotten)
     EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
-TEST(WinApp, RunReturnsAtOnceWithoutAnExistingMainWindow)
-{
+TEST(WinApp, RunReturnsAtOnceWithoutAnExistingMainWindow) {
     CWinApp app;
     CWnd gone(MakePlainWindow(L"Fenêtre éphémère"));
     ASSERT_NE(gone.m_hWnd, nullptr);
@@ -181,8 +169,7 @@ TEST(WinApp, RunReturnsAtOnceWithoutAnExistingMainWindow)
     app.m_pMainWnd = nullptr;
 }
 
-TEST(WinApp, RunPumpsMessagesUntilTheMainWindowIsGone)
-{
+TEST(WinApp, RunPumpsMessagesUntilTheMainWindowIsGone) {
     CWinApp app;
     CWnd mainWnd(MakePlainWindow(L"Glintora principale"));
     ASSERT_NE(mainWnd.m_hWnd, nullptr);
@@ -200,8 +187,7 @@ TEST(WinApp, RunPumpsMessagesUntilTheMainWindowIsGone)
     app.m_pMainWnd = nullptr;
 }
 
-TEST(WinApp, QuitMessageEndsRunWithItsCode)
-{
+TEST(WinApp, QuitMessageEndsRunWithItsCode) {
     CWinApp app;
     CWnd mainWnd(MakePlainWindow(L"Glintora principale"));
     ASSERT_NE(mainWnd.m_hWnd, nullptr);
@@ -221,32 +207,28 @@ TEST(WinApp, QuitMessageEndsRunWithItsCode)
 // What the entry point called, in order.
 class CScriptedApp : public CWinApp {
 public:
-    CScriptedApp(BOOL initResult, int exitCode) : initResult_(initResult), exitCode_(exitCode) {}
-    BOOL InitInstance() override
-    {
+    CScriptedApp(BOOL initResult, int exitCode) : m_initResult(initResult), m_exitCode(exitCode) {}
+    BOOL InitInstance() override {
         calls.push_back("InitInstance");
-        m_nExitCode = exitCode_;
-        return initResult_;
+        m_nExitCode = m_exitCode;
+        return m_initResult;
     }
-    void Run() override
-    {
+    void Run() override {
         calls.push_back("Run");
         CWinApp::Run();
     }
-    int ExitInstance() override
-    {
+    int ExitInstance() override {
         calls.push_back("ExitInstance");
         return CWinApp::ExitInstance();
     }
     std::vector<std::string> calls;
 
 private:
-    BOOL initResult_;
-    int exitCode_;
+    BOOL m_initResult;
+    int m_exitCode;
 };
 
-TEST(AfxWinMain, RunsTheApplicationObjectAndReturnsItsExitCode)
-{
+TEST(AfxWinMain, RunsTheApplicationObjectAndReturnsItsExitCode) {
     struct Case {
         const char* what;
         BOOL initResult;
@@ -268,8 +250,7 @@ TEST(AfxWinMain, RunsTheApplicationObjectAndReturnsItsExitCode)
     }
 }
 
-TEST(AfxWinMain, WithoutAnApplicationObjectFails)
-{
+TEST(AfxWinMain, WithoutAnApplicationObjectFails) {
     ASSERT_EQ(AfxGetApp(), nullptr);
     EXPECT_NE(AfxWinMain(GetModuleHandleW(nullptr)), 0);
 }
@@ -284,32 +265,26 @@ class CRecordingDialog : public CDialog {
 public:
     CRecordingDialog() : CDialog(IDD_SETUP) {}
 
-    BOOL OnInitDialog() override
-    {
+    BOOL OnInitDialog() override {
         ++initCount;
         BOOL result = CDialog::OnInitDialog();
         SetTimer(m_hWnd, 1, 10000, Watchdog);
         shownHwnd = m_hWnd;
         return result;
     }
-    void OnOK() override
-    {
+    void OnOK() override {
         ++okCount;
         CDialog::OnOK();
     }
-    void OnCancel() override
-    {
+    void OnCancel() override {
         ++cancelCount;
         CDialog::OnCancel();
     }
-    void DoDataExchange(CDataExchange* pDX) override
-    {
+    void DoDataExchange(CDataExchange* pDX) override {
         exchanges.push_back(pDX->m_bSaveAndValidate != FALSE);
-        if (refuseExchange)
-            pDX->Fail();
+        if (refuseExchange) pDX->Fail();
     }
-    BOOL OnCommand(int nControlId, int nNotifyCode) override
-    {
+    BOOL OnCommand(int nControlId, int nNotifyCode) override {
         commands.push_back(nControlId);
         return CDialog::OnCommand(nControlId, nNotifyCode);
     }
@@ -330,8 +305,7 @@ private:
 constexpr int kCloseBox = -1;   // the close box of the caption
 constexpr int kEscapeKey = -2;  // Escape pressed with the focus on a button
 
-void Act(HWND hDlg, int action)
-{
+void Act(HWND hDlg, int action) {
     if (action == kCloseBox)
         PostMessageW(hDlg, WM_CLOSE, 0, 0);
     else if (action == kEscapeKey)
@@ -340,8 +314,7 @@ void Act(HWND hDlg, int action)
         PostMessageW(GetDlgItem(hDlg, action), BM_CLICK, 0, 0);
 }
 
-TEST(ModalDialog, ButtonsAndKeysEndItThroughOnOKAndOnCancel)
-{
+TEST(ModalDialog, ButtonsAndKeysEndItThroughOnOKAndOnCancel) {
     struct Case {
         const char* what;
         bool refuseExchange;
@@ -358,17 +331,14 @@ TEST(ModalDialog, ButtonsAndKeysEndItThroughOnOKAndOnCancel)
         {"close box", false, {kCloseBox}, IDCANCEL, 0, 1, {IDCANCEL}, {false}},
         {"Escape", false, {kEscapeKey}, IDCANCEL, 0, 1, {IDCANCEL}, {false}},
         {"Back is only passed on", false, {IDC_BACK, IDOK}, IDOK, 1, 0, {IDC_BACK, IDOK}, {false, true}},
-        {"Next refused by validation", true, {IDOK, IDCANCEL}, IDCANCEL, 1, 1, {IDOK, IDCANCEL},
-         {false, true}},
+        {"Next refused by validation", true, {IDOK, IDCANCEL}, IDCANCEL, 1, 1, {IDOK, IDCANCEL}, {false, true}},
     };
     for (const Case& c : cases) {
         CRecordingDialog dlg;
         dlg.refuseExchange = c.refuseExchange;
         std::thread user([&dlg, &c] {
-            if (!WaitUntil([&dlg] { return dlg.shownHwnd.load() != nullptr; }, 10000))
-                return;
-            for (int action : c.actions)
-                Act(dlg.shownHwnd, action);
+            if (!WaitUntil([&dlg] { return dlg.shownHwnd.load() != nullptr; }, 10000)) return;
+            for (int action : c.actions) Act(dlg.shownHwnd, action);
         });
         INT_PTR result = dlg.DoModal();
         user.join();
@@ -384,13 +354,11 @@ TEST(ModalDialog, ButtonsAndKeysEndItThroughOnOKAndOnCancel)
     }
 }
 
-TEST(ModalDialog, EndDialogResultIsReturned)
-{
+TEST(ModalDialog, EndDialogResultIsReturned) {
     class CEndsItself : public CDialog {
     public:
         CEndsItself() : CDialog(IDD_SETUP) {}
-        BOOL OnInitDialog() override
-        {
+        BOOL OnInitDialog() override {
             CDialog::OnInitDialog();
             EndDialog(42);
             return TRUE;
@@ -399,8 +367,7 @@ TEST(ModalDialog, EndDialogResultIsReturned)
     EXPECT_EQ(dlg.DoModal(), 42);
 }
 
-TEST(ModalDialog, MissingTemplateFailsWithoutAWindow)
-{
+TEST(ModalDialog, MissingTemplateFailsWithoutAWindow) {
     CDialog modal(4242);
     EXPECT_EQ(modal.DoModal(), -1);
     EXPECT_EQ(modal.m_hWnd, nullptr);
@@ -424,8 +391,7 @@ public:
 
 class CCountingPage : public CDialog {
 public:
-    BOOL OnInitDialog() override
-    {
+    BOOL OnInitDialog() override {
         ++initCount;
         return CDialog::OnInitDialog();
     }
@@ -434,15 +400,13 @@ public:
 
 class FramePageTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(frame.Create(IDD_SETUP, nullptr));
         frame.ShowWindow(SW_SHOW);
     }
     void TearDown() override { frame.DestroyWindow(); }
 
-    RECT PageRectInFrame(const CWnd& page) const
-    {
+    RECT PageRectInFrame(const CWnd& page) const {
         RECT r;
         page.GetWindowRect(&r);
         frame.ScreenToClient(&r);
@@ -452,8 +416,7 @@ protected:
     CRecordingFrame frame;
 };
 
-TEST_F(FramePageTest, PageIsAHiddenChildUntilPlacedBesideThePicture)
-{
+TEST_F(FramePageTest, PageIsAHiddenChildUntilPlacedBesideThePicture) {
     for (UINT templateId : {IDD_AGREEMENT, IDD_INTO, IDD_FOLDER, IDD_GROUP, IDD_START}) {
         SCOPED_TRACE(testing::Message() << "template " << templateId);
         CCountingPage page;
@@ -469,8 +432,7 @@ TEST_F(FramePageTest, PageIsAHiddenChildUntilPlacedBesideThePicture)
         frame.GetDlgItem(IDC_SIDE_PICTURE).GetWindowRect(&picture);
         frame.ScreenToClient(&picture);
         RECT before = PageRectInFrame(page);
-        ASSERT_TRUE(page.SetWindowPos(&wndTop, picture.right + 4, picture.top, 0, 0,
-                                      SWP_NOSIZE | SWP_SHOWWINDOW));
+        ASSERT_TRUE(page.SetWindowPos(&wndTop, picture.right + 4, picture.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW));
         RECT after = PageRectInFrame(page);
         EXPECT_TRUE(page.IsWindowVisible());
         EXPECT_EQ(after.left, picture.right + 4);
@@ -487,8 +449,7 @@ TEST_F(FramePageTest, PageIsAHiddenChildUntilPlacedBesideThePicture)
     }
 }
 
-TEST_F(FramePageTest, DeletingAPageObjectTakesItsWindowAlong)
-{
+TEST_F(FramePageTest, DeletingAPageObjectTakesItsWindowAlong) {
     auto page = std::make_unique<CCountingPage>();
     ASSERT_TRUE(page->Create(IDD_INTO, &frame));
     HWND hPage = page->m_hWnd;
@@ -499,8 +460,7 @@ TEST_F(FramePageTest, DeletingAPageObjectTakesItsWindowAlong)
     EXPECT_EQ(frame.okCount, 1);
 }
 
-TEST_F(FramePageTest, EnterAndEscapeInsideAPageActOnTheFrame)
-{
+TEST_F(FramePageTest, EnterAndEscapeInsideAPageActOnTheFrame) {
     CCountingPage page;
     ASSERT_TRUE(page.Create(IDD_AGREEMENT, &frame));
     page.ShowWindow(SW_SHOW);
@@ -512,14 +472,12 @@ TEST_F(FramePageTest, EnterAndEscapeInsideAPageActOnTheFrame)
     EXPECT_TRUE(page.IsWindowVisible()) << "the page ended itself";
 }
 
-TEST(Wnd, TextStateAndHandleOperations)
-{
+TEST(Wnd, TextStateAndHandleOperations) {
     CWnd wnd(MakePlainWindow(L"départ"));
     ASSERT_NE(wnd.m_hWnd, nullptr);
     HWND hWnd = wnd.m_hWnd;
 
-    const std::wstring texts[] = {L"", L"Glintora - Installation", L"Éléments à l’écran",
-                                  std::wstring(700, L'é')};
+    const std::wstring texts[] = {L"", L"Glintora - Installation", L"Éléments à l’écran", std::wstring(700, L'é')};
     for (const std::wstring& text : texts) {
         wnd.SetWindowText(text);
         EXPECT_EQ(wnd.GetWindowText(), text);
@@ -560,10 +518,8 @@ public:
 
 class CGroupPage : public CDialog {
 public:
-    void DoDataExchange(CDataExchange* pDX) override
-    {
-        if (withMissingControl)
-            DDX_Check(pDX, 4242, autoStart);
+    void DoDataExchange(CDataExchange* pDX) override {
+        if (withMissingControl) DDX_Check(pDX, 4242, autoStart);
         DDX_Control(pDX, IDC_GROUP_NAME, groupEdit);
         DDX_Check(pDX, IDC_AUTOSTART, autoStart);
         DDX_Check(pDX, IDC_DESKTOP_ICON, desktopIcon);
@@ -576,13 +532,11 @@ public:
     std::wstring groupName;
 };
 
-bool IsChecked(const CWnd& dialog, int id)
-{
+bool IsChecked(const CWnd& dialog, int id) {
     return SendMessageW(dialog.GetDlgItem(id).m_hWnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-TEST_F(FramePageTest, RadioLoadChecksOnlyTheButtonAtTheIndex)
-{
+TEST_F(FramePageTest, RadioLoadChecksOnlyTheButtonAtTheIndex) {
     CTypePage page;
     ASSERT_TRUE(page.Create(IDD_FOLDER, &frame));
     page.ShowWindow(SW_SHOW);
@@ -596,8 +550,7 @@ TEST_F(FramePageTest, RadioLoadChecksOnlyTheButtonAtTheIndex)
     }
 }
 
-TEST_F(FramePageTest, RadioSaveGivesTheIndexOfTheClickedButton)
-{
+TEST_F(FramePageTest, RadioSaveGivesTheIndexOfTheClickedButton) {
     CTypePage page;
     ASSERT_TRUE(page.Create(IDD_FOLDER, &frame));
     page.ShowWindow(SW_SHOW);
@@ -616,13 +569,11 @@ TEST_F(FramePageTest, RadioSaveGivesTheIndexOfTheClickedButton)
     }
 }
 
-TEST_F(FramePageTest, CheckAndTextRoundTripWithTheControls)
-{
+TEST_F(FramePageTest, CheckAndTextRoundTripWithTheControls) {
     CGroupPage page;
     ASSERT_TRUE(page.Create(IDD_GROUP, &frame));
     page.ShowWindow(SW_SHOW);
-    EXPECT_EQ(page.groupEdit.m_hWnd, page.GetDlgItem(IDC_GROUP_NAME).m_hWnd)
-        << "DDX_Control did not bind the edit";
+    EXPECT_EQ(page.groupEdit.m_hWnd, page.GetDlgItem(IDC_GROUP_NAME).m_hWnd) << "DDX_Control did not bind the edit";
 
     struct Case {
         int autoStart;
@@ -658,8 +609,7 @@ TEST_F(FramePageTest, CheckAndTextRoundTripWithTheControls)
     }
 }
 
-TEST_F(FramePageTest, CheckLoadsAnyNonzeroValueAsTicked)
-{
+TEST_F(FramePageTest, CheckLoadsAnyNonzeroValueAsTicked) {
     CGroupPage page;
     ASSERT_TRUE(page.Create(IDD_GROUP, &frame));
     page.autoStart = 5;
@@ -672,8 +622,7 @@ TEST_F(FramePageTest, CheckLoadsAnyNonzeroValueAsTicked)
     EXPECT_EQ(page.desktopIcon, 1);
 }
 
-TEST_F(FramePageTest, MissingControlFailsTheExchangeAndStopsIt)
-{
+TEST_F(FramePageTest, MissingControlFailsTheExchangeAndStopsIt) {
     CGroupPage page;
     ASSERT_TRUE(page.Create(IDD_GROUP, &frame));
     page.withMissingControl = true;
@@ -689,8 +638,7 @@ TEST_F(FramePageTest, MissingControlFailsTheExchangeAndStopsIt)
 
 // ---------------------------------------------------------------- strings and message boxes
 
-TEST(LoadResString, GivesTheWholeEntryOrNothing)
-{
+TEST(LoadResString, GivesTheWholeEntryOrNothing) {
     struct Case {
         UINT id;
         std::wstring text;
@@ -703,32 +651,28 @@ TEST(LoadResString, GivesTheWholeEntryOrNothing)
          L"nouveau dossier, sélectionnez son dossier parent et cliquez sur le bouton \"Créer un "
          L"nouveau dossier\"."},
         {IDS_RESTART_CHECK, L"Redémarrer l’ordinateur lorsque je cliquerai sur \"Terminer\""},
-        {5, L""},      // a gap in a block of the table that exists
-        {4242, L""},   // a block that does not exist
+        {5, L""},     // a gap in a block of the table that exists
+        {4242, L""},  // a block that does not exist
         {0, L""},
         {65535, L""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LoadResString(c.id), c.text) << "string " << c.id;
+    for (const Case& c : cases) EXPECT_EQ(LoadResString(c.id), c.text) << "string " << c.id;
 }
 
 // Finds the message box that this process shows with the application title, reads it and
 // answers it, from another thread while the test thread sits in the box.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(int answer) : testThread_(GetCurrentThreadId())
-    {
-        thread_ = std::thread([this, answer] { Loop(answer); });
+    explicit BoxAnswerer(int answer) : m_testThread(GetCurrentThreadId()) {
+        m_thread = std::thread([this, answer] { Loop(answer); });
     }
     ~BoxAnswerer() { Join(); }
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
     // Call once the box has returned; the results below are then complete.
-    void Join()
-    {
-        if (thread_.joinable())
-            thread_.join();
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
     }
 
     bool found = false;
@@ -736,8 +680,7 @@ public:
     HWND owner = nullptr;
 
 private:
-    static BOOL CALLBACK Match(HWND hWnd, LPARAM lParam)
-    {
+    static BOOL CALLBACK Match(HWND hWnd, LPARAM lParam) {
         DWORD pid = 0;
         GetWindowThreadProcessId(hWnd, &pid);
         wchar_t cls[16] = {};
@@ -751,21 +694,21 @@ private:
         }
         return TRUE;
     }
-    static BOOL CALLBACK Unblock(HWND hWnd, LPARAM)
-    {
+    static BOOL CALLBACK Unblock(HWND hWnd, LPARAM) {
         PostMessageW(hWnd, WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }
-    void Loop(int answer)
-    {
+    void Loop(int answer) {
         HWND box = nullptr;
-        WaitUntil([&box] {
-            EnumWindows(Match, reinterpret_cast<LPARAM>(&box));
-            return box != nullptr;
-        }, 10000);
+        WaitUntil(
+            [&box] {
+                EnumWindows(Match, reinterpret_cast<LPARAM>(&box));
+                return box != nullptr;
+            },
+            10000);
         if (box == nullptr) {
             // Whatever the test thread shows instead must not keep it waiting.
-            EnumThreadWindows(testThread_, Unblock, 0);
+            EnumThreadWindows(m_testThread, Unblock, 0);
             return;
         }
         found = true;
@@ -776,12 +719,11 @@ private:
         PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     }
 
-    DWORD testThread_;
-    std::thread thread_;
+    DWORD m_testThread;
+    std::thread m_thread;
 };
 
-TEST(AfxMessageBox, ShowsTheTextUnderTheApplicationTitleAndReturnsTheAnswer)
-{
+TEST(AfxMessageBox, ShowsTheTextUnderTheApplicationTitleAndReturnsTheAnswer) {
     struct Case {
         const char* what;
         std::wstring text;  // shown as given when id is 0
@@ -806,8 +748,7 @@ TEST(AfxMessageBox, ShowsTheTextUnderTheApplicationTitleAndReturnsTheAnswer)
     }
 }
 
-TEST(AfxMessageBox, IsOwnedByTheMainWindowWhileItExists)
-{
+TEST(AfxMessageBox, IsOwnedByTheMainWindowWhileItExists) {
     CWinApp app;
     CWnd mainWnd(MakePlainWindow(L"Glintora principale"));
     ASSERT_NE(mainWnd.m_hWnd, nullptr);

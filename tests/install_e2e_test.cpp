@@ -67,10 +67,11 @@ std::string Describe(const RegTree& t) {
     return s;
 }
 
-#define EXPECT_TREE(actual, expected) EXPECT_EQ(actual, expected) << Describe(actual) << "\n  expected " << Describe(expected)
+#define EXPECT_TREE(actual, expected) \
+    EXPECT_EQ(actual, expected) << Describe(actual) << "\n  expected " << Describe(expected)
 
-const std::wstring kExtensions[] = {L".bmp", L".dib", L".gif", L".jpg",  L".jpeg", L".tif", L".tiff",
-                                    L".png", L".cmp", L".tga", L".wpg", L".jp2", L".j2k", L".dgl"};
+const std::wstring kExtensions[] = {L".bmp", L".dib", L".gif", L".jpg", L".jpeg", L".tif", L".tiff",
+                                    L".png", L".cmp", L".tga", L".wpg", L".jp2",  L".j2k", L".dgl"};
 
 // Every value the registration writes, held against the whole keys it writes them into.
 void ExpectRegistration(const std::wstring& dir, const std::wstring& allUsers, const std::wstring& association,
@@ -82,28 +83,34 @@ void ExpectRegistration(const std::wstring& dir, const std::wstring& allUsers, c
         {{L"Glintora 7", L"Path"}, Sz(dir)},
     };
     for (const auto& e : kExtensions) maker[{L"Glintora 7\\Capabilities\\FileAssociations", e}] = Sz(association);
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"),
-                Tree({L"", L"Glintora 7", L"Glintora 7\\Capabilities", L"Glintora 7\\Capabilities\\FileAssociations"},
-                     maker));
-    EXPECT_TREE(ReadRegTree(HKEY_CLASSES_ROOT, L"Glintora.7", kView64),
-                Tree({L"", L"shell", L"shell\\open", L"shell\\open\\command"}, {{{L"shell\\open\\command", L""}, Sz(open)}}));
-    EXPECT_TREE(ReadRegTree(HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe", kView64),
-                Tree({L"", L"shell", L"shell\\open", L"shell\\open\\command"}, {{{L"shell\\open\\command", L""}, Sz(open)}}));
+    EXPECT_TREE(
+        ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"),
+        Tree({L"", L"Glintora 7", L"Glintora 7\\Capabilities", L"Glintora 7\\Capabilities\\FileAssociations"}, maker));
+    EXPECT_TREE(
+        ReadRegTree(HKEY_CLASSES_ROOT, L"Glintora.7", kView64),
+        Tree({L"", L"shell", L"shell\\open", L"shell\\open\\command"}, {{{L"shell\\open\\command", L""}, Sz(open)}}));
+    EXPECT_TREE(
+        ReadRegTree(HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe", kView64),
+        Tree({L"", L"shell", L"shell\\open", L"shell\\open\\command"}, {{{L"shell\\open\\command", L""}, Sz(open)}}));
     // Wine redirects RegisteredApplications for the 32-bit setup like the rest of its software
     // keys; Windows 7 and later share that key between the views (see docs/windows-differences.md).
-    const auto registered = ReadValue(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\RegisteredApplications", L"Glintora.7");
+    const auto registered =
+        ReadValue(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\RegisteredApplications", L"Glintora.7");
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(Narrow(registered->text), "SOFTWARE\\Morvane\\Glintora 7\\Capabilities");
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"),
+    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE,
+                            kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"),
                 Tree({L""}, {{{L"", L""}, Sz(exe)}, {{L"", L"Path"}, Sz(dir)}}));
     if (kShippingBuild) {
         // Wine links the 32-bit view's App Paths to the 64-bit one, and keeps the 32-bit view's
         // RegisteredApplications apart: what this build's scenarios see of both, in one place.
-        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"));
+        EXPECT_TRUE(
+            KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"));
         EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", L"Glintora.7"));
     }
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"),
+    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE,
+                            kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"),
                 Tree({L""}, {
                                 {{L"", L"Contact"}, Sz(L"Support")},
                                 {{L"", L"DisplayName"}, Sz(L"Glintora 7")},
@@ -114,7 +121,7 @@ void ExpectRegistration(const std::wstring& dir, const std::wstring& allUsers, c
                                 {{L"", L"MajorVersion"}, Dword(major)},
                                 {{L"", L"MinorVersion"}, Dword(minor)},
                                 {{L"", L"Publisher"}, Sz(L"Morvane Technology LLC")},
-                                {{L"", L"UninstallString"}, Sz(dir + L"\\GltUnInst.exe")},
+                                {{L"", L"UninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe"))},
                                 {{L"", L"URLInfoAbout"}, Sz(L"http://www.morvane.com")},
                             }));
 }
@@ -181,8 +188,7 @@ protected:
         // For all users, into the default folder.
         const std::wstring dir = kProgramFilesFolder + L"\\Glintora 7";
         ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
-        EXPECT_FALSE(GetFileAttributesW((kProgramFilesFolder + L"\\StartGT7.exe").c_str()) !=
-                     INVALID_FILE_ATTRIBUTES)
+        EXPECT_FALSE(GetFileAttributesW((kProgramFilesFolder + L"\\StartGT7.exe").c_str()) != INVALID_FILE_ATTRIBUTES)
             << "the portable starter belongs to portable installations only";
 
         const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
@@ -190,12 +196,10 @@ protected:
         const std::wstring desktop = ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY);
         // The payload log, then an empty line, the group and the shortcuts in their order.
         EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
-                  ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + Lines({
-            "",
-            "Made Dir: " + Narrow(group),
-            "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
-            "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
-            "Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk"}));
+                  ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") +
+                      Lines({"", "Made Dir: " + Narrow(group), "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
+                             "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
+                             "Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk"}));
 
         const std::wstring pictures = ShellFolder(CSIDL_MYPICTURES);
         ExpectLink(group + L"\\Glintora 7.lnk", dir + L"\\Glintr7.exe", pictures);
@@ -215,11 +219,12 @@ protected:
         const auto records = ReadThumbnailRecords(std::wstring(kRecords) + L"\\thumbnail.log");
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(Narrow(records[0].folder), Narrow(dir));
-        // The 64-bit setup's regsvr32 loads the handler itself. The 32-bit setup starts the
-        // 32-bit regsvr32 (the system folder is SysWOW64 for it), which cannot load a 64-bit
-        // library and hands it to the 64-bit regsvr32 of the real system folder.
+        // The 64-bit setup's regsvr32, started by its full path, loads the handler itself. The
+        // 32-bit setup starts the 32-bit regsvr32 (the system folder is SysWOW64 for it), which
+        // cannot load a 64-bit library and hands it to the 64-bit regsvr32 of the real system
+        // folder with a command line of its own.
         EXPECT_EQ(Narrow(records[0].commandLine),
-                  Narrow((kShippingBuild ? L"C:\\windows\\system32\\regsvr32.exe" : L"regsvr32.exe") +
+                  Narrow((kShippingBuild ? L"C:\\windows\\system32\\regsvr32.exe" : kSystemRegsvr32) +
                          std::wstring(L" /s \"") + handler + L"\""));
 
         // The product registered itself.
@@ -227,13 +232,9 @@ protected:
     }
 };
 
-TEST_F(SilentInstallation, AFirstInstallationAsWindows7) {
-    InstallFirstTime(L"win7", L"Applications\\Glintr7.exe");
-}
+TEST_F(SilentInstallation, AFirstInstallationAsWindows7) { InstallFirstTime(L"win7", L"Applications\\Glintr7.exe"); }
 
-TEST_F(SilentInstallation, AFirstInstallationAsWindows10) {
-    InstallFirstTime(L"win10", L"Glintora.7");
-}
+TEST_F(SilentInstallation, AFirstInstallationAsWindows10) { InstallFirstTime(L"win10", L"Glintora.7"); }
 
 }  // namespace
 
@@ -247,8 +248,6 @@ const std::wstring kOlderPayload =
     L"version ant\u00e9rieure n\u00b0 7.01.02.02 .\n\nSouhaitez-vous vraiment continuer ?";
 
 std::wstring DefaultFolder() { return kProgramFilesFolder + L"\\Glintora 7"; }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool AppendText(const std::wstring& path, const std::string& text) {
     std::string bytes = ReadFileBytes(path);
@@ -319,13 +318,11 @@ TEST_F(Upgrade, TakesOverTypeGroupAndStartUpAndRemovesWhatTheEarlierInstallation
     EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)).empty());
     // The payload log, then an empty line, the group and the shortcuts in their order.
     EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
-              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + Lines({
-        "",
-        "Made Dir: " + Narrow(oldGroup),
-        "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk",
-        "Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk",
-        "Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk",
-        "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
+              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") +
+                  Lines({"", "Made Dir: " + Narrow(oldGroup), "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk",
+                         "Shell Link: " + Narrow(oldGroup) + "\\Aide d'Glintora 7.lnk",
+                         "Shell Link: " + Narrow(desktop) + "\\Glintora 7.lnk",
+                         "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
     ExpectRegistration(dir, L"A", L"Applications\\Glintr7.exe", L"7.01.02", 7, 1);
 }
 
@@ -339,9 +336,8 @@ TEST_F(Upgrade, TheOldGroupFoldersGoWhenTheNewGroupIsAnother) {
     ASSERT_TRUE(SHCreateDirectoryExW(nullptr, oldGroup.c_str(), nullptr) == ERROR_SUCCESS);
     ASSERT_TRUE(WriteText(oldGroup + L"\\Glintora 7.lnk", "old link"));
     ASSERT_TRUE(WriteText(ShellFolder(CSIDL_PROGRAMS) + L"\\Outils\\other.lnk", "another program's link"));
-    ASSERT_TRUE(WriteText(dir + L"\\install.log",
-                          Lines({"File Copy: Glintr7.exe", "Made Dir: " + Narrow(oldGroup),
-                                 "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"})));
+    ASSERT_TRUE(WriteText(dir + L"\\install.log", Lines({"File Copy: Glintr7.exe", "Made Dir: " + Narrow(oldGroup),
+                                                         "Shell Link: " + Narrow(oldGroup) + "\\Glintora 7.lnk"})));
     ASSERT_TRUE(RecordEarlierInstallation(dir, L"B"));
 
     MakePayload(kPayload, L"7.1.2.4");
@@ -445,11 +441,13 @@ TEST_F(Upgrade, RunAfterWithAFileStagedForTheRestartRestartsInsteadOfStartingThe
     EXPECT_TRUE(WaitUntil([&] { return PendingOperationsIn(dir).empty(); }, 15000)) << "the restart was not asked for";
     EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.exe"), ReadFileBytes(newer + L"\\Glintr7.exe"));
     // The product's registration run of the new version happens; its start for the user does not.
-    ASSERT_TRUE(WaitUntil([&] {
-        int n = 0;
-        for (const auto& e : ProductEvents()) n += e == L"regonly";
-        return n == 2;
-    }, 15000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            int n = 0;
+            for (const auto& e : ProductEvents()) n += e == L"regonly";
+            return n == 2;
+        },
+        15000));
     Sleep(2000);
     for (const auto& e : ProductEvents()) EXPECT_NE(e.rfind(L"ready", 0), 0u) << "the product was started";
 }
@@ -567,12 +565,10 @@ TEST_F(CommandLine, NoDesktopIconStartWithWindowsAndRunAfter) {
     EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_DESKTOPDIRECTORY)).empty());
     // The payload log, then an empty line, the group and the shortcuts in their order.
     EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
-              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + Lines({
-        "",
-        "Made Dir: " + Narrow(group),
-        "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
-        "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
-        "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
+              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") +
+                  Lines({"", "Made Dir: " + Narrow(group), "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk",
+                         "Shell Link: " + Narrow(group) + "\\Aide d'Glintora 7.lnk",
+                         "Shell Link: " + Narrow(startup) + "\\Glintora 7.lnk"}));
     // The product runs: registered by its own run, then started for the user, both times in
     // the installation folder.
     EXPECT_TRUE(WaitForProductEvent(L"regonly"));
@@ -596,6 +592,13 @@ TEST_F(CommandLine, AFolderThatCannotBeMadeEndsWith1603) {
     EXPECT_EQ(run.exitCode, 1603u) << "a failed installation must not look like a success";
     EXPECT_FALSE(Exists(L"C:\\Bloque\\Glintora 7"));
     EXPECT_EQ(ReadFileBytes(L"C:\\Bloque"), "a file, not a folder");
+    // Nothing may point at the folder that holds no product: no registry value, no uninstall
+    // entry, no shortcut (the next plain run would take the folder over).
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE,
+                           kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"));
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_PROGRAMS)).empty());
+    EXPECT_TRUE(FindLinks(ShellFolder(CSIDL_DESKTOPDIRECTORY)).empty());
 }
 
 // The portable installation of the command line: the payload into the given folder, its
@@ -612,7 +615,8 @@ TEST_F(CommandLine, InstportWithAFolderMakesAPortableCopyAndNothingElse) {
 
     ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
     EXPECT_EQ(ReadFileBytes(L"C:\\Cle USB\\StartGT7.exe"), "portable starter 7.1.2.3\r\n");
-    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"), ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + "\r\n");
+    EXPECT_EQ(ReadFileBytes(dir + L"\\GltUnInst.log"),
+              ReadFileBytes(std::wstring(kPayload) + L"\\GltUnInst.log") + "\r\n");
     const MachineSnapshot after = TakeSnapshot(DefaultFolder());
     EXPECT_TRUE(after == before) << Describe(after) << "\n  before " << Describe(before);
     // What would have been started is started at once; by the time these records would be
@@ -681,8 +685,7 @@ std::vector<std::wstring> PressNextToTheEnd(ChildProcess& setup, size_t mostPres
     std::vector<std::wstring> pressed;
     while (pressed.size() < mostPresses) {
         HWND frame = nullptr;
-        if (!WaitUntil([&] { return !setup.Running() || (frame = FindWizard(setup.pid())) != nullptr; }, 60000))
-            break;
+        if (!WaitUntil([&] { return !setup.Running() || (frame = FindWizard(setup.pid())) != nullptr; }, 60000)) break;
         if (!frame) break;
         HWND next = GetDlgItem(frame, IDOK);
         // The frame is idle and its Next button usable: the page is ready for the user.
@@ -725,7 +728,8 @@ TEST_F(InteractiveInstallation, NextThroughEveryPageInstallsForAllUsers) {
     EXPECT_TRUE(WaitForProductEvent(L"regonly"));
     // A first installation ends on the maker's page, with the home page's query and language.
     ASSERT_TRUE(WaitForOpenedAddress());
-    EXPECT_EQ(OpenedAddresses(), std::vector<std::wstring>{L"http://www.morvane.com/gtqx/InstScript.asp?src=setup&Lang=FR"});
+    EXPECT_EQ(OpenedAddresses(),
+              std::vector<std::wstring>{L"http://www.morvane.com/gtqx/InstScript.asp?src=setup&Lang=FR"});
 }
 
 TEST_F(InteractiveInstallation, CancelledOnTheWelcomePageEndsWith1602AndNothingInstalled) {

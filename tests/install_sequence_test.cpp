@@ -1,9 +1,9 @@
 // The install sequence on real folders, where it touches neither the registry nor the start
 // menu (a portable installation), and the install driver's version and group rules.
+#include "install/install_sequence.h"
 #include "app/install_driver.h"
 #include "core/process.h"
 #include "core/setup_options.h"
-#include "install/install_sequence.h"
 
 #include "support/test_support.h"
 
@@ -19,45 +19,45 @@ class InstallSequence : public ::testing::Test {
 protected:
     void SetUp() override {
         _wputenv(L"sfxname=");
-        CreateDirectoryW(dir_.Path(L"Payload").c_str(), nullptr);
-        CreateDirectoryW(dir_.Path(L"Payload\\lang").c_str(), nullptr);
-        CreateDirectoryW(dir_.Path(L"Payload\\x64").c_str(), nullptr);
-        CreateDirectoryW(dir_.Path(L"Out").c_str(), nullptr);
+        CreateDirectoryW(m_dir.Path(L"Payload").c_str(), nullptr);
+        CreateDirectoryW(m_dir.Path(L"Payload\\lang").c_str(), nullptr);
+        CreateDirectoryW(m_dir.Path(L"Payload\\x64").c_str(), nullptr);
+        CreateDirectoryW(m_dir.Path(L"Out").c_str(), nullptr);
         for (const wchar_t* f : {L"Glintr7.exe", L"HomePage.url", L"lang\\fr.txt", L"lang\\de.txt", L"StartGT7.exe",
                                  L"x64\\ThumbDgl64.dll"})
-            ASSERT_TRUE(dir_.WriteFile(std::wstring(L"Payload\\") + f, Narrow(f)));
-        options_.sourceDir = dir_.Path(L"Payload");
-        options_.installDir = dir_.Path(L"Out\\Glintora 7");
-        options_.installType = InstallPortable;
-        options_.freshInstall = 1;
+            ASSERT_TRUE(m_dir.WriteFile(std::wstring(L"Payload\\") + f, Narrow(f)));
+        m_options.sourceDir = m_dir.Path(L"Payload");
+        m_options.installDir = m_dir.Path(L"Out\\Glintora 7");
+        m_options.installType = InstallPortable;
+        m_options.freshInstall = 1;
     }
     void TearDown() override { _wputenv(L"sfxname="); }
 
-    TempDir dir_;
-    const std::string payloadLog_ =
+    TempDir m_dir;
+    const std::string m_payloadLog =
         "Make Dir: lang\r\nFile Copy: Glintr7.exe\r\nFile Copy: HomePage.url\r\nFile Copy: lang\\*.txt\r\n"
         "File Copy prt: StartGT7.exe\r\nFile Copy x64: x64\\ThumbDgl64.dll\r\nFile Del: old.dll | gone since 7.1";
-    SetupOptions options_;
+    SetupOptions m_options;
 };
 
 TEST_F(InstallSequence, APortableInstallationCopiesThePayloadAndItsLogAndNothingElse) {
-    ASSERT_TRUE(dir_.WriteFile(L"Payload\\GltUnInst.log", payloadLog_));
-    EXPECT_EQ(RunInstallSequence(options_), 0);
+    ASSERT_TRUE(m_dir.WriteFile(L"Payload\\GltUnInst.log", m_payloadLog));
+    EXPECT_EQ(RunInstallSequence(m_options), 0);
     for (const wchar_t* f : {L"Glintr7.exe", L"HomePage.url", L"lang\\fr.txt", L"lang\\de.txt", L"x64\\ThumbDgl64.dll"})
-        EXPECT_EQ(dir_.ReadFile(std::wstring(L"Out\\Glintora 7\\") + f), Narrow(f)) << Narrow(f);
-    EXPECT_EQ(dir_.ReadFile(L"Out\\StartGT7.exe"), "StartGT7.exe");  // the starter goes above the folder
+        EXPECT_EQ(m_dir.ReadFile(std::wstring(L"Out\\Glintora 7\\") + f), Narrow(f)) << Narrow(f);
+    EXPECT_EQ(m_dir.ReadFile(L"Out\\StartGT7.exe"), "StartGT7.exe");  // the starter goes above the folder
     // The payload log ends without a line end: the appended empty line ends it, and nothing else
     // (no program group, no shortcut) is recorded.
-    EXPECT_EQ(dir_.ReadFile(L"Out\\Glintora 7\\GltUnInst.log"), payloadLog_ + "\r\n");
-    EXPECT_EQ(options_.configCarried, 0);
+    EXPECT_EQ(m_dir.ReadFile(L"Out\\Glintora 7\\GltUnInst.log"), m_payloadLog + "\r\n");
+    EXPECT_EQ(m_options.configCarried, 0);
 }
 
 TEST_F(InstallSequence, ConfigurationIsCarriedFromBesideTheArchiveOnlyWhenTheArchiveIsNamed) {
-    ASSERT_TRUE(dir_.WriteFile(L"Payload\\GltUnInst.log", payloadLog_));
-    CreateDirectoryW(dir_.Path(L"Archive").c_str(), nullptr);
-    CreateDirectoryW(dir_.Path(L"Bare").c_str(), nullptr);
-    ASSERT_TRUE(dir_.WriteFile(L"Archive\\Glintr7.ini", "[Capture]\r\nDelay=3\r\n"));
-    ASSERT_TRUE(dir_.WriteFile(L"Archive\\Glintr7.reg", "REGEDIT4\r\n"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Payload\\GltUnInst.log", m_payloadLog));
+    CreateDirectoryW(m_dir.Path(L"Archive").c_str(), nullptr);
+    CreateDirectoryW(m_dir.Path(L"Bare").c_str(), nullptr);
+    ASSERT_TRUE(m_dir.WriteFile(L"Archive\\Glintr7.ini", "[Capture]\r\nDelay=3\r\n"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Archive\\Glintr7.reg", "REGEDIT4\r\n"));
     struct Case {
         const char* name;
         std::wstring sfxname;  // empty: not set
@@ -65,20 +65,20 @@ TEST_F(InstallSequence, ConfigurationIsCarriedFromBesideTheArchiveOnlyWhenTheArc
         bool iniThere, regThere;
     } cases[] = {
         {"no archive named", L"", 0, false, false},
-        {"archive beside the files", dir_.Path(L"Archive\\Glintora7-setup.exe"), 1, true, true},
-        {"archive without them", dir_.Path(L"Bare\\Glintora7-setup.exe"), 0, false, false},
+        {"archive beside the files", m_dir.Path(L"Archive\\Glintora7-setup.exe"), 1, true, true},
+        {"archive without them", m_dir.Path(L"Bare\\Glintora7-setup.exe"), 0, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(dir_.Path(L"Out\\Glintora 7"));
-        options_.configCarried = 0;
+        RemoveTree(m_dir.Path(L"Out\\Glintora 7"));
+        m_options.configCarried = 0;
         _wputenv((L"sfxname=" + c.sfxname).c_str());
-        RunInstallSequence(options_);
-        EXPECT_EQ(options_.configCarried, c.configCarried);
-        EXPECT_EQ(dir_.Exists(L"Out\\Glintora 7\\Glintr7.ini"), c.iniThere);
-        EXPECT_EQ(dir_.Exists(L"Out\\Glintora 7\\Glintr7.reg"), c.regThere);
+        RunInstallSequence(m_options);
+        EXPECT_EQ(m_options.configCarried, c.configCarried);
+        EXPECT_EQ(m_dir.Exists(L"Out\\Glintora 7\\Glintr7.ini"), c.iniThere);
+        EXPECT_EQ(m_dir.Exists(L"Out\\Glintora 7\\Glintr7.reg"), c.regThere);
         if (c.iniThere) {
-            EXPECT_EQ(dir_.ReadFile(L"Out\\Glintora 7\\Glintr7.ini"), "[Capture]\r\nDelay=3\r\n");
+            EXPECT_EQ(m_dir.ReadFile(L"Out\\Glintora 7\\Glintr7.ini"), "[Capture]\r\nDelay=3\r\n");
         }
     }
 }
@@ -86,24 +86,24 @@ TEST_F(InstallSequence, ConfigurationIsCarriedFromBesideTheArchiveOnlyWhenTheArc
 TEST_F(InstallSequence, AnUpdateRemovesTheEarlierShortcutsGroupAndObsoleteFilesFirst) {
     // The earlier installation in the same folder: its log names a shortcut and its group, and a
     // file that the new payload declares obsolete.
-    CreateDirectoryW(dir_.Path(L"Out\\Glintora 7").c_str(), nullptr);
-    CreateDirectoryW(dir_.Path(L"Programs").c_str(), nullptr);
-    CreateDirectoryW(dir_.Path(L"Programs\\Old Group").c_str(), nullptr);
-    ASSERT_TRUE(dir_.WriteFile(L"Programs\\Old Group\\Glintora 7.lnk", "link"));
-    ASSERT_TRUE(dir_.WriteFile(L"Programs\\keep.lnk", "another product"));
-    ASSERT_TRUE(dir_.WriteFile(L"Out\\Glintora 7\\old.dll", "old"));
-    ASSERT_TRUE(dir_.WriteFile(L"Out\\Glintora 7\\GltUnInst.log",
-                               "File Copy: Glintr7.exe\r\n\r\nMade Dir: " + Narrow(dir_.Path(L"Programs\\Old Group")) +
-                                   "\r\nShell Link: " + Narrow(dir_.Path(L"Programs\\Old Group\\Glintora 7.lnk")) +
-                                   "\r\n"));
-    ASSERT_TRUE(dir_.WriteFile(L"Payload\\GltUnInst.log", payloadLog_));
-    options_.freshInstall = 0;
-    RunInstallSequence(options_);
-    EXPECT_FALSE(dir_.Exists(L"Out\\Glintora 7\\old.dll"));
-    EXPECT_FALSE(dir_.Exists(L"Programs\\Old Group"));
-    EXPECT_TRUE(dir_.Exists(L"Programs\\keep.lnk"));
-    EXPECT_EQ(dir_.ReadFile(L"Out\\Glintora 7\\GltUnInst.log"), payloadLog_ + "\r\n");
-    EXPECT_EQ(dir_.ReadFile(L"Out\\Glintora 7\\Glintr7.exe"), "Glintr7.exe");
+    CreateDirectoryW(m_dir.Path(L"Out\\Glintora 7").c_str(), nullptr);
+    CreateDirectoryW(m_dir.Path(L"Programs").c_str(), nullptr);
+    CreateDirectoryW(m_dir.Path(L"Programs\\Old Group").c_str(), nullptr);
+    ASSERT_TRUE(m_dir.WriteFile(L"Programs\\Old Group\\Glintora 7.lnk", "link"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Programs\\keep.lnk", "another product"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Out\\Glintora 7\\old.dll", "old"));
+    ASSERT_TRUE(
+        m_dir.WriteFile(L"Out\\Glintora 7\\GltUnInst.log",
+                        "File Copy: Glintr7.exe\r\n\r\nMade Dir: " + Narrow(m_dir.Path(L"Programs\\Old Group")) +
+                            "\r\nShell Link: " + Narrow(m_dir.Path(L"Programs\\Old Group\\Glintora 7.lnk")) + "\r\n"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Payload\\GltUnInst.log", m_payloadLog));
+    m_options.freshInstall = 0;
+    RunInstallSequence(m_options);
+    EXPECT_FALSE(m_dir.Exists(L"Out\\Glintora 7\\old.dll"));
+    EXPECT_FALSE(m_dir.Exists(L"Programs\\Old Group"));
+    EXPECT_TRUE(m_dir.Exists(L"Programs\\keep.lnk"));
+    EXPECT_EQ(m_dir.ReadFile(L"Out\\Glintora 7\\GltUnInst.log"), m_payloadLog + "\r\n");
+    EXPECT_EQ(m_dir.ReadFile(L"Out\\Glintora 7\\Glintr7.exe"), "Glintr7.exe");
 }
 
 TEST(InstallDriver, VersionsCompareByTheirNumber) {
@@ -111,10 +111,8 @@ TEST(InstallDriver, VersionsCompareByTheirNumber) {
         unsigned a[4], b[4];
         int order;  // sign of a - b
     } cases[] = {
-        {{7, 1, 2, 3}, {7, 1, 2, 4}, -1},
-        {{7, 1, 2, 3}, {7, 1, 2, 3}, 0},
-        {{7, 2, 0, 0}, {7, 1, 99, 99}, 1},
-        {{7, 1, 100, 0}, {7, 2, 0, 0}, 0},  // a part of 100 or more is not isolated
+        {{7, 1, 2, 3}, {7, 1, 2, 4}, -1},  {{7, 1, 2, 3}, {7, 1, 2, 3}, 0},
+        {{7, 2, 0, 0}, {7, 1, 99, 99}, 1}, {{7, 1, 100, 0}, {7, 2, 0, 0}, 0},  // a part of 100 or more is not isolated
         {{0, 0, 0, 0}, {1, 0, 0, 0}, -1},
     };
     for (const auto& c : cases) {
@@ -162,8 +160,9 @@ TEST(InstallDriver, TheGroupComesFromTheLastLinkBelowTheProgramsFolder) {
     const std::wstring french = L"C:\\Users\\Jean\\Menu D\u00e9marrer\\Programmes";
     ASSERT_TRUE(dir.WriteFile(L"GltUnInst.log",
                               "Shell Link: C:\\USERS\\JEAN\\MENU D\xC9MARRER\\PROGRAMMES\\Outils\\Glintora 7.lnk\r\n"));
-    EXPECT_EQ(Narrow(GroupFromEarlierLog(dir.Path(L"GltUnInst.log"), french, french + L"\\D\u00e9marrage", L"Glintora 7")),
-              "Outils");
+    EXPECT_EQ(
+        Narrow(GroupFromEarlierLog(dir.Path(L"GltUnInst.log"), french, french + L"\\D\u00e9marrage", L"Glintora 7")),
+        "Outils");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using glt::test::TempDir;
 
 using Kinds = std::vector<std::pair<std::wstring, std::wstring>>;
 
-constexpr const wchar_t* kAllKinds[] = {kMakeDir, kFileCopy, kFileCopyX64, kFileCopyInd, kFileCopyPrt,
-                                        kFileOverwrite, kFileDel, kMadeDir, kShellLink};
+constexpr const wchar_t* kAllKinds[] = {kMakeDir,       kFileCopy, kFileCopyX64, kFileCopyInd, kFileCopyPrt,
+                                        kFileOverwrite, kFileDel,  kMadeDir,     kShellLink};
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -63,17 +63,17 @@ Kinds KindsOf(const std::vector<std::wstring>& lines) {
 class ExclusiveLock {
 public:
     explicit ExclusiveLock(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+        : m_handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~ExclusiveLock() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
     }
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
 
 private:
-    HANDLE handle_;
+    HANDLE m_handle;
 };
 
 // ---- Writing
@@ -89,10 +89,14 @@ TEST(AppendLogLine, StoresOneBytePerCharacterAndQuestionMarksOutsideLatin1) {
         {"accents", L"Made Dir: C:\\Caf\u00e9\\\u00ff", "Made Dir: C:\\Caf\xe9\\\xff"},
         {"control and high codes", L"\u00a0\x80\x7f\x01", "\xa0\x80\x7f\x01"},
         {"first code above the range", L"\u0100", "?"},
-        {"OE ligature mid-line, rest still written", L"C:\\\u0152uvres\\\u00e9t\u00e9.lnk", "C:\\?uvres\\\xe9t\xe9.lnk"},
+        {"OE ligature mid-line, rest still written", L"C:\\\u0152uvres\\\u00e9t\u00e9.lnk",
+         "C:\\?uvres\\\xe9t\xe9.lnk"},
         {"euro sign", L"\u20ac 5", "? 5"},
         {"surrogate pair is one character", L"x\U0001F600y", "x?y"},
-        {"lone high surrogate", L"a\xd800" L"b", "a?b"},
+        {"lone high surrogate",
+         L"a\xd800"
+         L"b",
+         "a?b"},
         {"lone low surrogate at the end", L"a\xdc00", "a?"},
         {"two pairs in a row", L"\U0001F600\U0001F601", "??"},
         {"question mark itself", L"a?b", "a?b"},
@@ -216,8 +220,15 @@ TEST(LogReader, HostileLinesReadAsEveryReaderSeesThem) {
          "File Overwrite: f\r\nFile Del: g\r\nMade Dir: h\r\nShell Link: i\r\n",
          {L"Make Dir: a", L"File Copy: b", L"File Copy x64: c", L"File Copy ind: d", L"File Copy prt: e",
           L"File Overwrite: f", L"File Del: g", L"Made Dir: h", L"Shell Link: i"},
-         {{kMakeDir, L"a"}, {kFileCopy, L"b"}, {kFileCopyX64, L"c"}, {kFileCopyInd, L"d"}, {kFileCopyPrt, L"e"},
-          {kFileOverwrite, L"f"}, {kFileDel, L"g"}, {kMadeDir, L"h"}, {kShellLink, L"i"}}},
+         {{kMakeDir, L"a"},
+          {kFileCopy, L"b"},
+          {kFileCopyX64, L"c"},
+          {kFileCopyInd, L"d"},
+          {kFileCopyPrt, L"e"},
+          {kFileOverwrite, L"f"},
+          {kFileDel, L"g"},
+          {kMadeDir, L"h"},
+          {kShellLink, L"i"}}},
         {"empty file", "", {}, {}},
     };
     for (const auto& c : cases) {
@@ -243,14 +254,18 @@ TEST(LogReader, TakesLongLinesIn511CharacterPieces) {
         {"510 and CR LF: the CR does not count", std::string(510, 'x') + "\r\nz", {std::wstring(510, L'x'), L"z"}},
         {"511 and CR LF: the line end comes alone", x511 + "\r\nz", {std::wstring(511, L'x'), L"\n", L"z"}},
         {"511 and LF", x511 + "\nz", {std::wstring(511, L'x'), L"\n", L"z"}},
-        {"1100 without line end", std::string(1100, 'x'), {std::wstring(511, L'x'), std::wstring(511, L'x'),
-                                                             std::wstring(78, L'x')}},
-        {"a prefix right after 511 characters starts a line of its kind", x511 + "Shell Link: C:\\a.lnk\r\n",
+        {"1100 without line end",
+         std::string(1100, 'x'),
+         {std::wstring(511, L'x'), std::wstring(511, L'x'), std::wstring(78, L'x')}},
+        {"a prefix right after 511 characters starts a line of its kind",
+         x511 + "Shell Link: C:\\a.lnk\r\n",
          {std::wstring(511, L'x'), L"Shell Link: C:\\a.lnk"}},
-        {"each piece is trimmed on its own", std::string(505, 'x') + std::string(10, ' ') + "yy\r\n",
+        {"each piece is trimmed on its own",
+         std::string(505, 'x') + std::string(10, ' ') + "yy\r\n",
          {std::wstring(505, L'x'), L"    yy"}},
         {"a NUL counts toward the limit", "ab\0"s + std::string(600, 'x') + "\r\n", {L"ab", std::wstring(92, L'x')}},
-        {"a lone CR counts toward the limit", "a\r" + std::string(520, 'x') + "\r\n",
+        {"a lone CR counts toward the limit",
+         "a\r" + std::string(520, 'x') + "\r\n",
          {L"a\r" + std::wstring(509, L'x'), std::wstring(11, L'x')}},
     };
     for (const auto& c : cases) {

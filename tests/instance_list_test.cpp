@@ -1,7 +1,7 @@
 // The shared instance list inside one process, each test with a list of its own name, read
 // and written also directly through the section as another process would.
-#include "instances/close_running_instances.h"
 #include "instances/instance_list.h"
+#include "instances/close_running_instances.h"
 
 #include "support/raw_instance_list.h"
 #include "support/test_support.h"
@@ -40,17 +40,17 @@ public:
         RegisterClassW(&wc);
     }
     ~Windows() {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) DestroyWindow(*it);
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) DestroyWindow(*it);
     }
     HWND Make(const wchar_t* title, DWORD exStyle = 0, HWND owner = nullptr) {
         HWND w = CreateWindowExW(exStyle, L"GltListTestWindow", title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, owner,
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-        made_.push_back(w);
+        m_made.push_back(w);
         return w;
     }
 
 private:
-    std::vector<HWND> made_;
+    std::vector<HWND> m_made;
 };
 
 // The instance messages that reached a window, in order.

@@ -21,11 +21,11 @@ std::wstring Id(DWORD pid) { return std::to_wstring(pid); }
 
 TEST_F(RealList, ArrivalsAndDeparturesReachTheOtherInstances) {
     StandIn a, b, c;
-    ASSERT_TRUE(a.Start(dir_, L"a.log"));
+    ASSERT_TRUE(a.Start(m_dir, L"a.log"));
     ASSERT_TRUE(a.WaitReady());
-    ASSERT_TRUE(b.Start(dir_, L"b.log"));
+    ASSERT_TRUE(b.Start(m_dir, L"b.log"));
     ASSERT_TRUE(b.WaitReady());
-    ASSERT_TRUE(c.Start(dir_, L"c.log"));
+    ASSERT_TRUE(c.Start(m_dir, L"c.log"));
     ASSERT_TRUE(c.WaitReady());
     // The products are 64-bit in both builds: in the 32-bit one, this program and the setup's
     // list code share the list with processes of the other architecture, as on 64-bit Windows.
@@ -52,7 +52,7 @@ TEST_F(RealList, AFullListRefusesAnotherInstance) {
     for (DWORD i = 0; i < 1000; ++i) ids.push_back(0x7D000000u + i * 4);
     raw().Reset(ids);
     StandIn late;
-    ASSERT_TRUE(late.Start(dir_, L"late.log"));
+    ASSERT_TRUE(late.Start(m_dir, L"late.log"));
     ASSERT_TRUE(late.WaitReady());
     EXPECT_EQ(raw().Count(), 1000);
     auto entries = raw().Entries();
@@ -62,16 +62,16 @@ TEST_F(RealList, AFullListRefusesAnotherInstance) {
 TEST_F(RealList, ACorruptCountDoesNotStopTheNextInstance) {
     raw().SetCount(-12345);
     StandIn next;
-    ASSERT_TRUE(next.Start(dir_, L"next.log"));
+    ASSERT_TRUE(next.Start(m_dir, L"next.log"));
     ASSERT_TRUE(next.WaitReady());
     EXPECT_EQ(raw().Entries(), (std::vector<DWORD>{next.process.pid()}));
 }
 
 TEST_F(RealList, OnlyTheMainWindowOfAnotherProcessIsFound) {
     StandIn decoysOnly, withMain;
-    ASSERT_TRUE(decoysOnly.Start(dir_, L"d.log", L"-decoys -nomain"));
+    ASSERT_TRUE(decoysOnly.Start(m_dir, L"d.log", L"-decoys -nomain"));
     ASSERT_TRUE(decoysOnly.WaitReady());
-    ASSERT_TRUE(withMain.Start(dir_, L"m.log", L"-decoys"));
+    ASSERT_TRUE(withMain.Start(m_dir, L"m.log", L"-decoys"));
     ASSERT_TRUE(withMain.WaitReady());
     EXPECT_EQ(COXInstanceManager::FindInstanceWindow(decoysOnly.process.pid()), nullptr);
     HWND found = COXInstanceManager::FindInstanceWindow(withMain.process.pid());
@@ -83,10 +83,10 @@ TEST_F(RealList, OnlyTheMainWindowOfAnotherProcessIsFound) {
 
 TEST_F(RealList, TheSetupIsListedWhileItRunsAndLeavesWhenItEnds) {
     // As the uninstaller with -v it waits for the answer to its first question.
-    ASSERT_TRUE(CopyFileTo(SetupExe(), dir_.Path(L"GltUnInst.exe")));
+    ASSERT_TRUE(CopyFileTo(SetupExe(), m_dir.Path(L"GltUnInst.exe")));
     MessageBoxAnswerer answerer(0xFFFFFFFF, {});
     ChildProcess setup;
-    ASSERT_TRUE(setup.Start(Quote(dir_.Path(L"GltUnInst.exe")) + L" -v"));
+    ASSERT_TRUE(setup.Start(Quote(m_dir.Path(L"GltUnInst.exe")) + L" -v"));
     answerer.SetProcess(setup.pid());
     ASSERT_TRUE(answerer.WaitFor(1, 15000));
     EXPECT_EQ(raw().Entries(), (std::vector<DWORD>{setup.pid()}));

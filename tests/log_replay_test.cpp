@@ -28,9 +28,7 @@ std::string WithFolder(std::string log, const std::wstring& folder) {
 
 // A start menu's programs folder that holds something of another product, and a desktop.
 const std::vector<std::wstring> kStartMenu = {
-    L"Programs\\",          L"Programs\\Other.lnk",
-    L"Desktop\\",           L"Desktop\\Glintora 7.lnk",
-    L"logs\\",
+    L"Programs\\", L"Programs\\Other.lnk", L"Desktop\\", L"Desktop\\Glintora 7.lnk", L"logs\\",
 };
 
 struct MenuCase {
@@ -76,14 +74,17 @@ TEST(RemoveLinksAndMadeDirs, RemovesTheSetupsShortcutsAndTheFoldersTheyLeaveEmpt
         // the programs folder, which holds another product's shortcut.
         {"two-level group", twoLevels, twoLevelLog, plus(twoLevels, {})},
         {"a maker folder shared with another product stays",
-         plus(twoLevels, {L"Programs\\Morvane\\Autre\\", L"Programs\\Morvane\\Autre\\Autre.lnk"}), twoLevelLog,
+         plus(twoLevels, {L"Programs\\Morvane\\Autre\\", L"Programs\\Morvane\\Autre\\Autre.lnk"}),
+         twoLevelLog,
          {L"Programs\\Morvane\\Glintora 7\\", L"Programs\\Morvane\\Glintora 7\\Glintora 7.lnk",
           L"Programs\\Morvane\\Glintora 7\\Aide.lnk"}},
         {"the user's shortcut in the inner folder keeps both levels",
-         plus(twoLevels, {L"Programs\\Morvane\\Glintora 7\\Mine.lnk"}), twoLevelLog,
+         plus(twoLevels, {L"Programs\\Morvane\\Glintora 7\\Mine.lnk"}),
+         twoLevelLog,
          {L"Programs\\Morvane\\Glintora 7\\Glintora 7.lnk", L"Programs\\Morvane\\Glintora 7\\Aide.lnk"}},
         // Shortcuts go first whatever the order of the lines.
-        {"group listed after its shortcuts and before them", oneLevel,
+        {"group listed after its shortcuts and before them",
+         oneLevel,
          "Shell Link: %T\\Programs\\Glintora 7\\Glintora 7.lnk\n"
          "Made Dir: %T\\Programs\\Glintora 7\n"
          "Shell Link: %T\\Programs\\Glintora 7\\Aide.lnk",
@@ -91,12 +92,14 @@ TEST(RemoveLinksAndMadeDirs, RemovesTheSetupsShortcutsAndTheFoldersTheyLeaveEmpt
         // A group folder that is gone already ends the walk before it starts: the empty maker folder
         // above it is not the setup's to judge.
         {"a missing group folder leaves its parents", {L"Programs\\Morvane\\"}, twoLevelLog, {}},
-        {"trailing blanks, a CR and a trailing backslash", oneLevel,
+        {"trailing blanks, a CR and a trailing backslash",
+         oneLevel,
          "Made Dir: %T\\Programs\\Glintora 7\\ \t\r\n"
          "Shell Link: %T\\Programs\\Glintora 7\\Glintora 7.lnk  \r\r\n"
          "Shell Link: %T\\Programs\\Glintora 7\\Aide.lnk\t\r\n",
          {L"Programs\\Glintora 7\\", L"Programs\\Glintora 7\\Glintora 7.lnk", L"Programs\\Glintora 7\\Aide.lnk"}},
-        {"lines of no kind", oneLevel,
+        {"lines of no kind",
+         oneLevel,
          "shell link: %T\\Programs\\Glintora 7\\Glintora 7.lnk\r\n"
          " Shell Link: %T\\Programs\\Glintora 7\\Aide.lnk\r\n"
          "Shell Link:%T\\Desktop\\Glintora 7.lnk\r\n"
@@ -138,34 +141,35 @@ protected:
     void SetUp() override {
         wchar_t folder[MAX_PATH] = {};
         ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, folder), 0u);
-        savedFolder_ = folder;
+        m_savedFolder = folder;
         wchar_t driveC[MAX_PATH] = {};
         const DWORD n = GetEnvironmentVariableW(L"=C:", driveC, MAX_PATH);
-        if (n > 0 && n < MAX_PATH) savedDriveC_ = driveC;
+        if (n > 0 && n < MAX_PATH) m_savedDriveC = driveC;
     }
     void TearDown() override {
-        SetCurrentDirectoryW(savedFolder_.c_str());
-        SetEnvironmentVariableW(L"=C:", savedDriveC_ ? savedDriveC_->c_str() : nullptr);
+        SetCurrentDirectoryW(m_savedFolder.c_str());
+        SetEnvironmentVariableW(L"=C:", m_savedDriveC ? m_savedDriveC->c_str() : nullptr);
     }
 
-    TempDir dir_;
+    TempDir m_dir;
 
 private:
-    std::wstring savedFolder_;
-    std::optional<std::wstring> savedDriveC_;
+    std::wstring m_savedFolder;
+    std::optional<std::wstring> m_savedDriveC;
 };
 
 // A relative path would be resolved against whatever the uninstaller's current folder is.
 TEST_F(CurrentFolderTest, RelativeShortcutAndGroupPathsAreSkipped) {
     const std::vector<std::wstring> entries = {L"Programs\\", L"Programs\\Glintora 7\\", L"Programs\\Other.lnk",
                                                L"Empty\\", L"log"};
-    ASSERT_TRUE(MakeTree(dir_.path(), entries));
-    ASSERT_TRUE(dir_.WriteFile(L"log", "Shell Link: Other.lnk\r\n"
-                                       "Made Dir: Glintora 7\r\n"
-                                       "Made Dir: ..\\Empty\r\n"));
-    ASSERT_TRUE(SetCurrentDirectoryW(dir_.Path(L"Programs").c_str()));
-    RemoveLinksAndMadeDirs(dir_.Path(L"log"));
-    EXPECT_EQ(ListTree(dir_.path()), std::set<std::wstring>(entries.begin(), entries.end()));
+    ASSERT_TRUE(MakeTree(m_dir.path(), entries));
+    ASSERT_TRUE(m_dir.WriteFile(L"log",
+                                "Shell Link: Other.lnk\r\n"
+                                "Made Dir: Glintora 7\r\n"
+                                "Made Dir: ..\\Empty\r\n"));
+    ASSERT_TRUE(SetCurrentDirectoryW(m_dir.Path(L"Programs").c_str()));
+    RemoveLinksAndMadeDirs(m_dir.Path(L"log"));
+    EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>(entries.begin(), entries.end()));
 }
 
 // A group right below the root of C: walks on to "C:", which names the drive's current folder,
@@ -180,18 +184,18 @@ TEST_F(CurrentFolderTest, TheWalkNeverTakesADriveForItsCurrentFolder) {
         }
     if (otherDrive.empty()) GTEST_SKIP() << "no second fixed drive to stand in the current folder";
 
-    ASSERT_TRUE(MakeTree(dir_.path(), {L"drive folder\\"}));
-    ASSERT_TRUE(SetEnvironmentVariableW(L"=C:", dir_.Path(L"drive folder").c_str()));
+    ASSERT_TRUE(MakeTree(m_dir.path(), {L"drive folder\\"}));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"=C:", m_dir.Path(L"drive folder").c_str()));
     // The group itself must lie right below the root of C: for the walk to get there.
     const std::wstring group = L"C:\\glt-replay-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(group.c_str(), nullptr));
-    ASSERT_TRUE(dir_.WriteFile(L"log", "Made Dir: " + Narrow(group) + "\r\n"));
+    ASSERT_TRUE(m_dir.WriteFile(L"log", "Made Dir: " + Narrow(group) + "\r\n"));
 
-    RemoveLinksAndMadeDirs(dir_.Path(L"log"));
+    RemoveLinksAndMadeDirs(m_dir.Path(L"log"));
     const bool groupLeft = GetFileAttributesW(group.c_str()) != INVALID_FILE_ATTRIBUTES;
     RemoveDirectoryW(group.c_str());
     EXPECT_FALSE(groupLeft);
-    EXPECT_TRUE(dir_.Exists(L"drive folder"));
+    EXPECT_TRUE(m_dir.Exists(L"drive folder"));
 }
 
 // A line longer than 511 characters comes in pieces; its first piece names a shorter path, here
@@ -207,11 +211,16 @@ TEST(RemoveLinksAndMadeDirs, NeverActsOnAPathCutShortOrTooLong) {
     // Complete paths, but past 259 characters: the setup never makes one.
     const std::wstring longGroup = a + L"\\" + b + L"\\group\\";
     const std::wstring longLink = a + L"\\" + b + L"\\long.lnk";
-    const std::vector<std::wstring> entries = {a + L"\\", a + L"\\" + b + L"\\", cutName, linkName, longGroup, longLink};
+    const std::vector<std::wstring> entries = {a + L"\\", a + L"\\" + b + L"\\", cutName, linkName, longGroup,
+                                               longLink};
     ASSERT_TRUE(MakeTree(dir.path(), entries));
-    ASSERT_TRUE(dir.WriteFile(L"log", "Shell Link: " + Narrow(link) + "\r\n"
-                                      "Shell Link: " + Narrow(dir.Path(longLink)) + "\r\n"
-                                      "Made Dir: " + Narrow(dir.Path(longGroup)) + "\r\n"));
+    ASSERT_TRUE(dir.WriteFile(L"log", "Shell Link: " + Narrow(link) +
+                                          "\r\n"
+                                          "Shell Link: " +
+                                          Narrow(dir.Path(longLink)) +
+                                          "\r\n"
+                                          "Made Dir: " +
+                                          Narrow(dir.Path(longGroup)) + "\r\n"));
 
     RemoveLinksAndMadeDirs(dir.Path(L"log"));
     std::set<std::wstring> expected(entries.begin(), entries.end());
@@ -282,14 +291,15 @@ TEST(ReplayLog, DeletesWhatTheFileLinesName) {
         {"blanks around the arrow, LF alone", "File Copy: readme.txt \t>\t  liesmich.txt\n",
          InstalledAll({L"liesmich.txt"})},
         {"a subfolder", "File Copy x64: x64\\ThumbDgl64.dll\r\n", InstalledAll({L"x64\\ThumbDgl64.dll"})},
-        {"a wildcard in a subfolder", "File Copy ind: lang\\*.dll\r\n", InstalledAll({L"lang\\fr.dll", L"lang\\de.dll"})},
+        {"a wildcard in a subfolder", "File Copy ind: lang\\*.dll\r\n",
+         InstalledAll({L"lang\\fr.dll", L"lang\\de.dll"})},
         {"overwrite", "File Overwrite: old.dll\r\n", InstalledAll({L"old.dll"})},
         {"delete", "File Del: old.dll\r\n", InstalledAll({L"old.dll"})},
         // The portable starter lies beside the installation folder, never in it.
         {"portable, in the parent folder", "File Copy prt: Portable.exe\r\n", {L"Programmes\\Portable.exe"}},
         {"every file of the folder, no subfolder", "File Copy: *\r\n",
-         InstalledAll({L"Glintr7.exe", L"readme.txt", L"liesmich.txt", L"old.dll", L"old2.dll", L"keep.cfg",
-                       L"Portable.exe"})},
+         InstalledAll(
+             {L"Glintr7.exe", L"readme.txt", L"liesmich.txt", L"old.dll", L"old2.dll", L"keep.cfg", L"Portable.exe"})},
         {"a \"..\" that stays inside", "File Del: lang\\..\\old.dll\r\n", InstalledAll({L"old.dll"})},
         {"several lines, the last without a line end", "File Copy: Glintr7.exe\r\nFile Del: old2.dll",
          InstalledAll({L"Glintr7.exe", L"old2.dll"})},
@@ -331,7 +341,8 @@ TEST(ReplayLog, DeletesNothingForLinesThatNameNothingOrReachOutside) {
         // The destination is empty: the source is not what was installed.
         {"an arrow without destination", "File Copy: readme.txt >\r\nFile Copy: readme.txt > | liesmich.txt\r\n", {}},
         {"parent of the installation folder", "File Del: ..\\outside.txt\r\nFile Del: ../outside.txt\r\n", {}},
-        {"climbing through a subfolder", "File Del: lang\\..\\..\\outside.txt\r\nFile Del: lang/../../outside.txt\r\n",
+        {"climbing through a subfolder",
+         "File Del: lang\\..\\..\\outside.txt\r\nFile Del: lang/../../outside.txt\r\n",
          {}},
         {"a destination outside", "File Copy: readme.txt > ..\\outside.txt\r\n", {}},
         {"wildcards outside", "File Del: ..\\*.txt\r\nFile Del: ..\\*\r\n", {}},
@@ -353,7 +364,7 @@ TEST(ReplayLog, AKindRestrictsTheFileLines) {
         "File Del: old.dll | old2.dll\r\n"
         "Shell Link: old2.dll\r\n"
         "Make Dir: keep.cfg\r\n";
-    const std::vector<std::wstring> all = {Installed(L"Glintr7.exe"), Installed(L"x64\\ThumbDgl64.dll"),
+    const std::vector<std::wstring> all = {Installed(L"Glintr7.exe"),  Installed(L"x64\\ThumbDgl64.dll"),
                                            Installed(L"lang\\fr.dll"), L"Programmes\\Portable.exe",
                                            Installed(L"readme.txt"),   Installed(L"old.dll")};
     const std::wstring fileDelCopy = L"File Del: ";
@@ -389,8 +400,8 @@ TEST(ReplayLog, RemovesTheMadeFoldersOnceTheirFilesAreGone) {
         // The folders come first in the log, their files after them: files go first all the same.
         {"folders listed before their files",
          "Make Dir: lang\r\nMake Dir: x64\r\nFile Copy: lang\\*.*\r\nFile Copy x64: x64\\ThumbDgl64.dll\r\n",
-         InstalledAll({L"lang\\", L"lang\\fr.dll", L"lang\\de.dll", L"lang\\notes.txt", L"x64\\",
-                       L"x64\\ThumbDgl64.dll"})},
+         InstalledAll(
+             {L"lang\\", L"lang\\fr.dll", L"lang\\de.dll", L"lang\\notes.txt", L"x64\\", L"x64\\ThumbDgl64.dll"})},
         {"an empty folder", "Make Dir: empty\r\n", InstalledAll({L"empty\\"})},
         // A folder that still holds something stays now (it is left to the restart).
         {"a folder that is not empty", "Make Dir: lang\r\nFile Del: lang\\fr.dll\r\n", InstalledAll({L"lang\\fr.dll"})},
@@ -440,22 +451,24 @@ TEST(ReplayLog, NeverRemovesAFolderPastThePathLimit) {
 // installation at the root of a drive has no parent folder for its "File Copy prt: " lines.
 TEST_F(CurrentFolderTest, NoFolderMeansNoFileAndNoFolderIsTouched) {
     std::vector<std::wstring> entries = kPayload;
-    ASSERT_TRUE(MakeTree(dir_.path(), entries));
+    ASSERT_TRUE(MakeTree(m_dir.path(), entries));
     // A folder line would be composed below the root of the current drive.
     const std::wstring rootFolder = L"glt-replay-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW((L"C:\\" + rootFolder).c_str(), nullptr));
-    ASSERT_TRUE(dir_.WriteFile(L"logs\\GltUnInst.log", "File Copy: Glintr7.exe\r\nFile Copy prt: readme.txt\r\n"
-                                                        "Make Dir: " + Narrow(rootFolder) + "\r\n"));
+    ASSERT_TRUE(m_dir.WriteFile(L"logs\\GltUnInst.log",
+                                "File Copy: Glintr7.exe\r\nFile Copy prt: readme.txt\r\n"
+                                "Make Dir: " +
+                                    Narrow(rootFolder) + "\r\n"));
     entries.push_back(L"logs\\GltUnInst.log");
-    ASSERT_TRUE(SetCurrentDirectoryW(dir_.Path(L"Programmes\\Glintora 7").c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(m_dir.Path(L"Programmes\\Glintora 7").c_str()));
 
-    ReplayLog(dir_.Path(L"logs\\GltUnInst.log"), L"", nullptr);
-    EXPECT_EQ(ListTree(dir_.path()), std::set<std::wstring>(entries.begin(), entries.end()));
+    ReplayLog(m_dir.Path(L"logs\\GltUnInst.log"), L"", nullptr);
+    EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>(entries.begin(), entries.end()));
     EXPECT_NE(GetFileAttributesW((L"C:\\" + rootFolder).c_str()), INVALID_FILE_ATTRIBUTES);
     RemoveDirectoryW((L"C:\\" + rootFolder).c_str());
 
-    ReplayLog(dir_.Path(L"logs\\GltUnInst.log"), L"C:\\", kFileCopyPrt);
-    EXPECT_EQ(ListTree(dir_.path()), std::set<std::wstring>(entries.begin(), entries.end()));
+    ReplayLog(m_dir.Path(L"logs\\GltUnInst.log"), L"C:\\", kFileCopyPrt);
+    EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>(entries.begin(), entries.end()));
 }
 
 // ---- Logs that cannot be read

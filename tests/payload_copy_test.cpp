@@ -18,22 +18,13 @@ namespace {
 using namespace glt::test;
 using Tree = std::map<std::wstring, std::string>;
 
-
 // The product's files as the archive unpacks them. ThumbDgl32.dll is no real library, so the
 // system cannot load it.
 const std::vector<TreeEntry> kPayload = {
-    {L"Glintr7.exe", "product"},
-    {L"GltUnInst.exe", "uninstaller"},
-    {L"readme.txt", "readme"},
-    {L"HomePage.url", "home"},
-    {L"ThumbDgl32.dll", "thumb32"},
-    {L"x64\\ThumbDgl64.dll", "thumb64"},
-    {L"Starter.exe", "starter"},
-    {L"help\\Glintr7Man.chm", "manual"},
-    {L"help\\Astuces.chm", "tips"},
-    {L"help\\notes.txt", "notes"},
-    {L"lang\\fr\\strings.ini", "fr"},
-    {L"a\\b\\deep.txt", "deep"},
+    {L"Glintr7.exe", "product"},   {L"GltUnInst.exe", "uninstaller"},   {L"readme.txt", "readme"},
+    {L"HomePage.url", "home"},     {L"ThumbDgl32.dll", "thumb32"},      {L"x64\\ThumbDgl64.dll", "thumb64"},
+    {L"Starter.exe", "starter"},   {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"},
+    {L"help\\notes.txt", "notes"}, {L"lang\\fr\\strings.ini", "fr"},    {L"a\\b\\deep.txt", "deep"},
 };
 
 // A payload folder, and an installation folder "Programmes\Glintora 7" beside it, with the
@@ -42,33 +33,33 @@ class Bench {
 public:
     Bench(const std::vector<TreeEntry>& payload, const std::vector<std::string>& list, bool portable = false,
           bool makeInstallDir = true) {
-        payload_ = dir_.Path(L"payload");
-        programs_ = dir_.Path(L"Programmes");
-        built_ = BuildPayload(payload_, payload, list);
-        if (makeInstallDir) built_ = built_ && LayOutTree(programs_, {{L"Glintora 7\\", ""}});
-        options_.sourceDir = payload_;
-        options_.installDir = programs_ + L"\\Glintora 7";
-        options_.installType = portable ? InstallPortable : InstallAllUsers;
+        m_payload = m_dir.Path(L"payload");
+        m_programs = m_dir.Path(L"Programmes");
+        m_built = BuildPayload(m_payload, payload, list);
+        if (makeInstallDir) m_built = m_built && LayOutTree(m_programs, {{L"Glintora 7\\", ""}});
+        m_options.sourceDir = m_payload;
+        m_options.installDir = m_programs + L"\\Glintora 7";
+        m_options.installType = portable ? InstallPortable : InstallAllUsers;
     }
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
-    bool built() const { return built_; }
-    std::wstring List() const { return payload_ + L"\\" + product::kInstallLog; }
+    bool built() const { return m_built; }
+    std::wstring List() const { return m_payload + L"\\" + product::kInstallLog; }
     std::wstring Payload(const std::wstring& relative = L"") const {
-        return relative.empty() ? payload_ : payload_ + L"\\" + relative;
+        return relative.empty() ? m_payload : m_payload + L"\\" + relative;
     }
-    std::wstring InstallDir() const { return options_.installDir; }
-    SetupOptions& options() { return options_; }
+    std::wstring InstallDir() const { return m_options.installDir; }
+    SetupOptions& options() { return m_options; }
     // Everything in the folder that holds the installation folder.
-    Tree Programs() const { return ReadTree(programs_); }
-    Tree PayloadTree() const { return ReadTree(payload_); }
+    Tree Programs() const { return ReadTree(m_programs); }
+    Tree PayloadTree() const { return ReadTree(m_payload); }
 
 private:
-    SetupOptions options_;
-    TempDir dir_;
-    std::wstring payload_, programs_;
-    bool built_ = false;
+    SetupOptions m_options;
+    TempDir m_dir;
+    std::wstring m_payload, m_programs;
+    bool m_built = false;
 };
 
 // What the folder "Programmes" holds: the installation folder with the entries inside it,
@@ -90,14 +81,21 @@ TEST(PayloadCopy, EachLineCopiesWhatItNamesWhereItBelongs) {
         std::vector<TreeEntry> beside = {};  // in the folder above it
     };
     const std::vector<std::string> productList = {
-        "File Copy: Glintr7.exe",     "File Copy: GltUnInst.exe",           "File Copy: help\\*.chm",
-        "File Copy: HomePage.url",    "File Copy ind: ThumbDgl32.dll",      "File Copy x64: x64\\ThumbDgl64.dll",
-        "File Copy prt: Starter.exe", "Make Dir: Plugins",                  "File Del: Glintr6.exe",
+        "File Copy: Glintr7.exe",        "File Copy: GltUnInst.exe",
+        "File Copy: help\\*.chm",        "File Copy: HomePage.url",
+        "File Copy ind: ThumbDgl32.dll", "File Copy x64: x64\\ThumbDgl64.dll",
+        "File Copy prt: Starter.exe",    "Make Dir: Plugins",
+        "File Del: Glintr6.exe",
     };
     const std::vector<TreeEntry> everywhere = {
-        {L"Glintr7.exe", "product"},         {L"GltUnInst.exe", "uninstaller"}, {L"help\\", ""},
-        {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"},    {L"HomePage.url", "home"},
-        {L"ThumbDgl32.dll", "thumb32"},      {L"Plugins\\", ""},
+        {L"Glintr7.exe", "product"},
+        {L"GltUnInst.exe", "uninstaller"},
+        {L"help\\", ""},
+        {L"help\\Glintr7Man.chm", "manual"},
+        {L"help\\Astuces.chm", "tips"},
+        {L"HomePage.url", "home"},
+        {L"ThumbDgl32.dll", "thumb32"},
+        {L"Plugins\\", ""},
     };
     auto with = [](std::vector<TreeEntry> a, const std::vector<TreeEntry>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -115,35 +113,64 @@ TEST(PayloadCopy, EachLineCopiesWhatItNamesWhereItBelongs) {
 
         // Single files under another name; no folder is made for them.
         {"new name", {"File Copy: readme.txt > liesmich.txt"}, true, false, {{L"liesmich.txt", "readme"}}},
-        {"blanks around the >", {"File Copy: readme.txt  \t>   liesmich.txt"}, true, false,
+        {"blanks around the >",
+         {"File Copy: readme.txt  \t>   liesmich.txt"},
+         true,
+         false,
          {{L"liesmich.txt", "readme"}}},
         {"new name in a missing folder", {"File Copy: readme.txt > docs\\liesmich.txt"}, true, false, {}},
         {"new name in a folder made before",
-         {"Make Dir: docs", "File Copy: readme.txt > docs\\liesmich.txt"}, true, false,
+         {"Make Dir: docs", "File Copy: readme.txt > docs\\liesmich.txt"},
+         true,
+         false,
          {{L"docs\\", ""}, {L"docs\\liesmich.txt", "readme"}}},
-        {"portable starter under another name", {"File Copy prt: Starter.exe > Glintora 7 portable.exe"}, false,
-         true, {}, {{L"Glintora 7 portable.exe", "starter"}}},
-        {"x64 entry under another name", {"File Copy x64: x64\\ThumbDgl64.dll > ThumbDgl64.dll"}, true, false,
+        {"portable starter under another name",
+         {"File Copy prt: Starter.exe > Glintora 7 portable.exe"},
+         false,
+         true,
+         {},
+         {{L"Glintora 7 portable.exe", "starter"}}},
+        {"x64 entry under another name",
+         {"File Copy x64: x64\\ThumbDgl64.dll > ThumbDgl64.dll"},
+         true,
+         false,
          {{L"ThumbDgl64.dll", "thumb64"}}},
 
         // Patterns, and the subfolders they need.
-        {"pattern in a subfolder", {"File Copy: help\\*.chm"}, false, false,
-         {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
-        {"two levels made for one file", {"File Copy: lang\\fr\\strings.ini"}, false, false,
-         {{L"lang\\", ""}, {L"lang\\fr\\", ""}, {L"lang\\fr\\strings.ini", "fr"}}},
-        {"forward slashes taken as backslashes", {"File Copy: help/*.chm", "File Copy: lang/fr/strings.ini"}, false,
+        {"pattern in a subfolder",
+         {"File Copy: help\\*.chm"},
          false,
-         {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}, {L"lang\\", ""},
-          {L"lang\\fr\\", ""}, {L"lang\\fr\\strings.ini", "fr"}}},
+         false,
+         {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
+        {"two levels made for one file",
+         {"File Copy: lang\\fr\\strings.ini"},
+         false,
+         false,
+         {{L"lang\\", ""}, {L"lang\\fr\\", ""}, {L"lang\\fr\\strings.ini", "fr"}}},
+        {"forward slashes taken as backslashes",
+         {"File Copy: help/*.chm", "File Copy: lang/fr/strings.ini"},
+         false,
+         false,
+         {{L"help\\", ""},
+          {L"help\\Glintr7Man.chm", "manual"},
+          {L"help\\Astuces.chm", "tips"},
+          {L"lang\\", ""},
+          {L"lang\\fr\\", ""},
+          {L"lang\\fr\\strings.ini", "fr"}}},
         {"patterns that match nothing",
          {"File Copy: *.nomatch", "File Copy: help\\*.nomatch", "File Copy: nowhere\\*.txt",
           "File Copy x64: x64\\*.exe", "File Copy prt: *.nomatch"},
-         true, true, {}},
+         true,
+         true,
+         {}},
 
         // "Make Dir: " makes one level only.
         {"Make Dir of two levels", {"Make Dir: a\\b"}, false, false, {}},
         {"Make Dir level by level", {"Make Dir: a", "Make Dir: a\\b"}, false, false, {{L"a\\", ""}, {L"a\\b\\", ""}}},
-        {"a copy makes what Make Dir could not", {"Make Dir: a\\b", "File Copy: a\\b\\deep.txt"}, false, false,
+        {"a copy makes what Make Dir could not",
+         {"Make Dir: a\\b", "File Copy: a\\b\\deep.txt"},
+         false,
+         false,
          {{L"a\\", ""}, {L"a\\b\\", ""}, {L"a\\b\\deep.txt", "deep"}}},
 
         // Lines of no kind, or of a kind the copy leaves alone.
@@ -152,15 +179,22 @@ TEST(PayloadCopy, EachLineCopiesWhatItNamesWhereItBelongs) {
           "File Copy:Glintr7.exe", "File copy x64: x64\\ThumbDgl64.dll", " Make Dir: spaced", "make dir: lower",
           "File Del: Glintr7.exe", "File Overwrite: Glintr7.exe", "Made Dir: made", "Shell Link: Glintr7.exe", "",
           "   "},
-         true, true, {}},
+         true,
+         true,
+         {}},
         {"trailing blanks and CR are no part of the operand",
-         {"File Copy: Glintr7.exe \t ", "File Copy: readme.txt > liesmich.txt   \r\r", "Make Dir: docs \t"}, false,
-         false, {{L"Glintr7.exe", "product"}, {L"liesmich.txt", "readme"}, {L"docs\\", ""}}},
+         {"File Copy: Glintr7.exe \t ", "File Copy: readme.txt > liesmich.txt   \r\r", "Make Dir: docs \t"},
+         false,
+         false,
+         {{L"Glintr7.exe", "product"}, {L"liesmich.txt", "readme"}, {L"docs\\", ""}}},
 
         // Outside a portable installation these need 64-bit Windows, or a portable installation.
         {"x64 entry on 32-bit Windows", {"File Copy x64: x64\\ThumbDgl64.dll"}, false, false, {}},
         {"portable starter outside a portable installation", {"File Copy prt: Starter.exe"}, true, false, {}},
-        {"library the system cannot load", {"File Copy ind: ThumbDgl32.dll"}, false, false,
+        {"library the system cannot load",
+         {"File Copy ind: ThumbDgl32.dll"},
+         false,
+         false,
          {{L"ThumbDgl32.dll", "thumb32"}}},
     };
     for (const Row& row : rows) {
@@ -180,8 +214,8 @@ TEST(PayloadCopy, ListAloneAsksWhichWindowsRuns) {
     Bench bench(kPayload, {"File Copy x64: x64\\ThumbDgl64.dll"});
     ASSERT_TRUE(bench.built());
     CopyPayload(bench.options(), bench.List());
-    EXPECT_EQ(bench.Programs(), IsWow64() ? Installed({{L"x64\\", ""}, {L"x64\\ThumbDgl64.dll", "thumb64"}})
-                                          : Installed({}));
+    EXPECT_EQ(bench.Programs(),
+              IsWow64() ? Installed({{L"x64\\", ""}, {L"x64\\ThumbDgl64.dll", "thumb64"}}) : Installed({}));
 }
 
 TEST(PayloadCopy, MissingFoldersAndListsCopyNothing) {
@@ -227,7 +261,10 @@ TEST(PayloadCopy, MissingFoldersAndListsCopyNothing) {
 
 // The file that cannot be copied ends its pattern, and only that: later lines still copy.
 TEST(PayloadCopy, FileThatCannotBeReadEndsItsPatternOnly) {
-    Bench bench({{L"docs\\a.txt", "a"}, {L"docs\\b.txt", "b"}, {L"docs\\c.txt", "c"}, {L"docs\\d.txt", "d"},
+    Bench bench({{L"docs\\a.txt", "a"},
+                 {L"docs\\b.txt", "b"},
+                 {L"docs\\c.txt", "c"},
+                 {L"docs\\d.txt", "d"},
                  {L"Glintr7.exe", "product"}},
                 {"File Copy: docs\\*.txt", "File Copy: Glintr7.exe"});
     ASSERT_TRUE(bench.built());
@@ -244,11 +281,12 @@ TEST(PayloadCopy, FileThatCannotBeReadEndsItsPatternOnly) {
     const Tree payload = bench.PayloadTree();
     // Held open without sharing: it cannot even be read.
     const std::wstring blocked = order[2];
-    HANDLE lock = CreateFileW(bench.Payload(L"docs\\" + blocked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE lock =
+        CreateFileW(bench.Payload(L"docs\\" + blocked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CopyMatchingFiles(L"docs\\*.txt", bench.Payload(), bench.InstallDir()), 2);
-    Tree copied = Installed({{L"docs\\", ""}, {L"docs\\" + order[0], payload.at(L"docs\\" + order[0])},
+    Tree copied = Installed({{L"docs\\", ""},
+                             {L"docs\\" + order[0], payload.at(L"docs\\" + order[0])},
                              {L"docs\\" + order[1], payload.at(L"docs\\" + order[1])}});
     EXPECT_EQ(bench.Programs(), copied);
 
@@ -262,9 +300,11 @@ TEST(PayloadCopy, FileThatCannotBeReadEndsItsPatternOnly) {
 // A wildcard that matches folders as well as files copies the files, before and after the
 // folders, and makes none of the folders.
 TEST(PayloadCopy, MatchingFoldersAreSkipped) {
-    const std::vector<TreeEntry> plugins = {
-        {L"Plugins\\a.plg", "a"}, {L"Plugins\\b.plg\\inside.txt", "inside"}, {L"Plugins\\c.plg", "c"},
-        {L"Plugins\\d.plg\\", ""}, {L"Plugins\\e.plg", "e"}};
+    const std::vector<TreeEntry> plugins = {{L"Plugins\\a.plg", "a"},
+                                            {L"Plugins\\b.plg\\inside.txt", "inside"},
+                                            {L"Plugins\\c.plg", "c"},
+                                            {L"Plugins\\d.plg\\", ""},
+                                            {L"Plugins\\e.plg", "e"}};
     Bench bench(plugins, {"File Copy: Plugins\\*"});
     ASSERT_TRUE(bench.built());
     // Only meaningful when the search returns a folder before some file.
@@ -303,12 +343,26 @@ TEST(PayloadCopy, MatchingFilesCountsAndPlacesThem) {
         std::vector<TreeEntry> inside;
     };
     const Case cases[] = {
-        {L"help\\*.chm", L"", 2, {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
-        {L"help\\*.chm", L"\\", 2, {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
-        {L"help/*.chm", L"/", 2, {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
-        {L"help\\*", L"\\new\\deeper", 3,
-         {{L"new\\", ""}, {L"new\\deeper\\", ""}, {L"new\\deeper\\help\\", ""},
-          {L"new\\deeper\\help\\Glintr7Man.chm", "manual"}, {L"new\\deeper\\help\\Astuces.chm", "tips"},
+        {L"help\\*.chm",
+         L"",
+         2,
+         {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
+        {L"help\\*.chm",
+         L"\\",
+         2,
+         {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
+        {L"help/*.chm",
+         L"/",
+         2,
+         {{L"help\\", ""}, {L"help\\Glintr7Man.chm", "manual"}, {L"help\\Astuces.chm", "tips"}}},
+        {L"help\\*",
+         L"\\new\\deeper",
+         3,
+         {{L"new\\", ""},
+          {L"new\\deeper\\", ""},
+          {L"new\\deeper\\help\\", ""},
+          {L"new\\deeper\\help\\Glintr7Man.chm", "manual"},
+          {L"new\\deeper\\help\\Astuces.chm", "tips"},
           {L"new\\deeper\\help\\notes.txt", "notes"}}},
         {L"Glintr7.*", L"", 1, {{L"Glintr7.exe", "product"}}},
         {L"*.nomatch", L"\\never", 0, {}},

@@ -3,8 +3,8 @@
 #include "app/install_driver.h"
 #include "core/process.h"
 #include "core/setup_options.h"
-#include "framework/message_box.h"
 #include "core/system_entry_points.h"
+#include "framework/message_box.h"
 #include "instances/instance_list.h"
 #include "product/product_names.h"
 #include "res/resource.h"
@@ -31,10 +31,10 @@ using glt::test::TestRegKey;
 // Restores the process-wide entry points that a test changes.
 class HelpersTest : public ::testing::Test {
 protected:
-    void TearDown() override { g_entryPoints = savedEntryPoints_; }
+    void TearDown() override { g_entryPoints = m_savedEntryPoints; }
 
 private:
-    SystemEntryPoints savedEntryPoints_ = g_entryPoints;
+    SystemEntryPoints m_savedEntryPoints = g_entryPoints;
 };
 
 std::wstring Recorder() { return TestkitExe(L"command_recorder.exe"); }
@@ -81,25 +81,27 @@ Record ReadRecord(const TempDir& dir, const std::wstring& name) {
 class RecordedProcess {
 public:
     explicit RecordedProcess(DWORD pid)
-        : handle_(pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr) {}
+        : m_handle(pid ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid) : nullptr) {}
     ~RecordedProcess() {
-        if (!handle_) return;
-        if (WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(handle_, 999);
-            WaitForSingleObject(handle_, 5000);
+        if (!m_handle) return;
+        if (WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_handle, 999);
+            WaitForSingleObject(m_handle, 5000);
         }
-        CloseHandle(handle_);
+        CloseHandle(m_handle);
     }
     RecordedProcess(const RecordedProcess&) = delete;
     RecordedProcess& operator=(const RecordedProcess&) = delete;
-    bool Found() const { return handle_ != nullptr; }
-    bool Running() const { return handle_ && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
+    bool Found() const { return m_handle != nullptr; }
+    bool Running() const { return m_handle && WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT; }
 
 private:
-    HANDLE handle_;
+    HANDLE m_handle;
 };
 
-DWORD RecordedPid(const Record& record) { return static_cast<DWORD>(std::wcstoul(record.One(L"pid").c_str(), nullptr, 10)); }
+DWORD RecordedPid(const Record& record) {
+    return static_cast<DWORD>(std::wcstoul(record.One(L"pid").c_str(), nullptr, 10));
+}
 
 ULONGLONG Elapsed(ULONGLONG since) { return GetTickCount64() - since; }
 
@@ -334,60 +336,60 @@ protected:
     void SetUp() override {
         // Opened the way the install driver opens it before asking for a restart.
         ASSERT_NE(g_entryPoints.openProcessToken, nullptr);
-        ASSERT_TRUE(g_entryPoints.openProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token_));
-        initial_ = StateOf(kShutdown);
-        ASSERT_TRUE(initial_.present) << "the token of this process has no shutdown privilege";
+        ASSERT_TRUE(g_entryPoints.openProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &m_token));
+        m_initial = StateOf(kShutdown);
+        ASSERT_TRUE(m_initial.present) << "the token of this process has no shutdown privilege";
     }
     void TearDown() override {
         HelpersTest::TearDown();  // the entry points first: they undo the change below
-        if (token_) {
-            EnablePrivilege(token_, kShutdown, initial_.enabled);
-            CloseHandle(token_);
+        if (m_token) {
+            EnablePrivilege(m_token, kShutdown, m_initial.enabled);
+            CloseHandle(m_token);
         }
     }
 
     static constexpr const wchar_t* kShutdown = L"SeShutdownPrivilege";
-    HANDLE token_ = nullptr;
-    PrivilegeState initial_;
+    HANDLE m_token = nullptr;
+    PrivilegeState m_initial;
 };
 
 TEST_F(EnablePrivilegeTest, EnablesAndDisablesAPrivilegeTheTokenHolds) {
     // A stale ERROR_NOT_ALL_ASSIGNED from before must not count.
     SetLastError(ERROR_NOT_ALL_ASSIGNED);
-    EXPECT_TRUE(EnablePrivilege(token_, kShutdown, true));
+    EXPECT_TRUE(EnablePrivilege(m_token, kShutdown, true));
     EXPECT_TRUE(StateOf(kShutdown).enabled);
-    EXPECT_TRUE(EnablePrivilege(token_, kShutdown, false));
+    EXPECT_TRUE(EnablePrivilege(m_token, kShutdown, false));
     EXPECT_FALSE(StateOf(kShutdown).enabled);
-    EXPECT_TRUE(EnablePrivilege(token_, kShutdown, true));
+    EXPECT_TRUE(EnablePrivilege(m_token, kShutdown, true));
     EXPECT_TRUE(StateOf(kShutdown).enabled);
 }
 
 TEST_F(EnablePrivilegeTest, PrivilegeTheTokenLacksGivesFalse) {
     // Wine's tokens, like those of an administrator on Windows, hold no right to create tokens.
     ASSERT_FALSE(StateOf(L"SeCreateTokenPrivilege").present);
-    EXPECT_FALSE(EnablePrivilege(token_, L"SeCreateTokenPrivilege", true));
+    EXPECT_FALSE(EnablePrivilege(m_token, L"SeCreateTokenPrivilege", true));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ALL_ASSIGNED));
     EXPECT_FALSE(StateOf(L"SeCreateTokenPrivilege").present);
 }
 
 TEST_F(EnablePrivilegeTest, UnknownNameWrongTokenOrMissingEntryPointsGiveFalse) {
-    EXPECT_FALSE(EnablePrivilege(token_, L"SeNoSuchPrivilege", true));
+    EXPECT_FALSE(EnablePrivilege(m_token, L"SeNoSuchPrivilege", true));
     EXPECT_FALSE(EnablePrivilege(nullptr, kShutdown, true));
 
     HANDLE queryOnly = nullptr;
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &queryOnly));
-    EXPECT_FALSE(EnablePrivilege(queryOnly, kShutdown, !initial_.enabled));
+    EXPECT_FALSE(EnablePrivilege(queryOnly, kShutdown, !m_initial.enabled));
     CloseHandle(queryOnly);
-    EXPECT_EQ(StateOf(kShutdown).enabled, initial_.enabled);
+    EXPECT_EQ(StateOf(kShutdown).enabled, m_initial.enabled);
 
     const SystemEntryPoints all = g_entryPoints;
     g_entryPoints.lookupPrivilegeValue = nullptr;
-    EXPECT_FALSE(EnablePrivilege(token_, kShutdown, !initial_.enabled));
+    EXPECT_FALSE(EnablePrivilege(m_token, kShutdown, !m_initial.enabled));
     g_entryPoints = all;
     g_entryPoints.adjustTokenPrivileges = nullptr;
-    EXPECT_FALSE(EnablePrivilege(token_, kShutdown, !initial_.enabled));
+    EXPECT_FALSE(EnablePrivilege(m_token, kShutdown, !m_initial.enabled));
     g_entryPoints = all;
-    EXPECT_EQ(StateOf(kShutdown).enabled, initial_.enabled);
+    EXPECT_EQ(StateOf(kShutdown).enabled, m_initial.enabled);
 }
 
 // ---- AbortDamagedPayload
@@ -435,17 +437,17 @@ public:
     ChildEnvironment(std::initializer_list<std::pair<const wchar_t*, std::wstring>> values) {
         for (const auto& [name, value] : values) {
             SetEnvironmentVariableW(name, value.c_str());
-            names_.push_back(name);
+            m_names.push_back(name);
         }
     }
     ~ChildEnvironment() {
-        for (const wchar_t* name : names_) SetEnvironmentVariableW(name, nullptr);
+        for (const wchar_t* name : m_names) SetEnvironmentVariableW(name, nullptr);
     }
     ChildEnvironment(const ChildEnvironment&) = delete;
     ChildEnvironment& operator=(const ChildEnvironment&) = delete;
 
 private:
-    std::vector<const wchar_t*> names_;
+    std::vector<const wchar_t*> m_names;
 };
 
 bool Listed(COXInstanceManager& list, DWORD pid) {
@@ -475,7 +477,8 @@ TEST(AbortDamagedPayload, ShowsMessage18OpensTheMakersSiteAndExitsWithCode1) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     ChildProcess child;
     {
-        ChildEnvironment environment{{kChildList, listName}, {kChildClasses, classes.subkey()}, {kChildHandler, handler}};
+        ChildEnvironment environment{
+            {kChildList, listName}, {kChildClasses, classes.subkey()}, {kChildHandler, handler}};
         ASSERT_TRUE(child.Start(Quote(self)));
     }
     MessageBoxAnswerer answerer(child.pid(), {});

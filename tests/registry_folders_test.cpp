@@ -43,8 +43,8 @@ bool WriteRaw(HKEY root, const std::wstring& subkey, const wchar_t* name, DWORD 
     HKEY key = nullptr;
     if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    bool ok = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(bytes)) ==
-              ERROR_SUCCESS;
+    bool ok =
+        RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(bytes)) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }
@@ -208,12 +208,13 @@ TEST(WriteRegValues, FailuresReturnFalseAndLeaveNothingBehind) {
 class ShellFoldersFallback : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, user_.subkey().c_str(), 0, KEY_ALL_ACCESS, &userKey_), ERROR_SUCCESS);
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, machine_.subkey().c_str(), 0, KEY_ALL_ACCESS, &machineKey_),
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, m_user.subkey().c_str(), 0, KEY_ALL_ACCESS, &m_userKey),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, userKey_), ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machineKey_), ERROR_SUCCESS);
-        overridden_ = true;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, m_machine.subkey().c_str(), 0, KEY_ALL_ACCESS, &m_machineKey),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, m_userKey), ERROR_SUCCESS);
+        ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_machineKey), ERROR_SUCCESS);
+        m_overridden = true;
         // Proof that the roots are ours: the real HKEY_LOCAL_MACHINE has a SOFTWARE key.
         ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft"));
     }
@@ -221,29 +222,29 @@ protected:
     ~ShellFoldersFallback() override { Restore(); }
 
     void Restore() {
-        if (overridden_) {
+        if (m_overridden) {
             RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
             RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-            overridden_ = false;
+            m_overridden = false;
         }
-        if (userKey_) RegCloseKey(userKey_);
-        if (machineKey_) RegCloseKey(machineKey_);
-        userKey_ = machineKey_ = nullptr;
+        if (m_userKey) RegCloseKey(m_userKey);
+        if (m_machineKey) RegCloseKey(m_machineKey);
+        m_userKey = m_machineKey = nullptr;
     }
 
     bool SetUser(const wchar_t* name, const std::wstring& text) {
-        return WriteText(userKey_, kShellFoldersKey, name, text);
+        return WriteText(m_userKey, kShellFoldersKey, name, text);
     }
     bool SetMachine(const wchar_t* name, const std::wstring& text) {
-        return WriteText(machineKey_, kShellFoldersKey, name, text);
+        return WriteText(m_machineKey, kShellFoldersKey, name, text);
     }
 
 private:
-    TestRegKey user_;
-    TestRegKey machine_;
-    HKEY userKey_ = nullptr;
-    HKEY machineKey_ = nullptr;
-    bool overridden_ = false;
+    TestRegKey m_user;
+    TestRegKey m_machine;
+    HKEY m_userKey = nullptr;
+    HKEY m_machineKey = nullptr;
+    bool m_overridden = false;
 };
 
 struct FallbackCase {
@@ -305,15 +306,17 @@ TEST_F(ShellFoldersFallback, MissingValueOrCsidlOutsideTheTableGivesTheDefaultOr
 TEST_F(ShellFoldersFallback, GetKnownFolderFallsBackWhenTheShellFails) {
     // The shell has no file system folder for the recycle bin.
     wchar_t buffer[MAX_PATH] = {};
-    ASSERT_TRUE(FAILED(SHGetFolderPathW(nullptr, CSIDL_BITBUCKET | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)));
+    ASSERT_TRUE(
+        FAILED(SHGetFolderPathW(nullptr, CSIDL_BITBUCKET | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)));
     EXPECT_EQ(GetKnownFolder(CSIDL_BITBUCKET), L"");
     ASSERT_TRUE(SetUser(nullptr, L"C:\\from the fallback"));
     EXPECT_EQ(GetKnownFolder(CSIDL_BITBUCKET), L"C:\\from the fallback");
 }
 
 TEST(GetKnownFolder, TheShellsFoldersExistAfterwardsWithoutTrailingBackslash) {
-    const int used[] = {CSIDL_DESKTOP,        CSIDL_PROGRAMS,       CSIDL_STARTUP,   CSIDL_COMMON_PROGRAMS,
-                        CSIDL_COMMON_STARTUP, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_MYPICTURES};
+    const int used[] = {CSIDL_DESKTOP,         CSIDL_PROGRAMS,       CSIDL_STARTUP,
+                        CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTUP, CSIDL_COMMON_DESKTOPDIRECTORY,
+                        CSIDL_MYPICTURES};
     for (int csidl : used) {
         SCOPED_TRACE(csidl);
         const std::wstring folder = GetKnownFolder(csidl);
@@ -392,9 +395,9 @@ TEST(ParentFolder, DropsTheLastComponentAndOneTrailingBackslash) {
         {L"Glintr7.exe", L""},
         {L"", L""},
         {L"\\", L""},
-        {L"\\Glintora 7", L""},                        // the only backslash is the first character
-        {L"C:\\Glintora 7\\\\", L"C:\\Glintora 7"},   // only one trailing backslash is ignored
-        {L"C:\\a/b/", L"C:"},                         // "/" is no separator here
+        {L"\\Glintora 7", L""},                      // the only backslash is the first character
+        {L"C:\\Glintora 7\\\\", L"C:\\Glintora 7"},  // only one trailing backslash is ignored
+        {L"C:\\a/b/", L"C:"},                        // "/" is no separator here
         {L"C:/Glintora 7/", L""},
         {L"\\\\server\\share\\Glintora 7", L"\\\\server\\share"},
         {L"\\\\server", L"\\"},

@@ -30,7 +30,9 @@ const StringCase kStrings[] = {
     {1, L"Glintora 7"},
     {2, L"Glintora - Installation"},
     {3, L"Glintora"},
-    {4, L"%d instances d'Glintora sont actuellement ouvertes. Si vous cliquez sur \"Oui\", le programme d'installation tentera de les fermer sans enregistrer le travail en cours. \n\nPoursuivre l'installation ?"},
+    {4,
+     L"%d instances d'Glintora sont actuellement ouvertes. Si vous cliquez sur \"Oui\", le programme d'installation "
+     L"tentera de les fermer sans enregistrer le travail en cours. \n\nPoursuivre l'installation ?"},
     {6, L"Ceci aura pour effet de compl\u00e8tement d\u00e9sinstaller Glintora 7.\nSouhaitez-vous continuer ?"},
     {7, L"Veuillez accepter l'accord de licence"},
     {8, L"&Terminer >"},
@@ -38,25 +40,50 @@ const StringCase kStrings[] = {
     {10, L"Cliquez sur le bouton Terminer pour quitter cette installation."},
     {11, L"Voulez-vous vraiment annuler l'installation d'Glintora 7 ?"},
     {12, L"S\u00e9lectionnez le dossier dans lequel Glintora 7 doit \u00eatre install\u00e9."},
-    {13, L"Le nom de dossier saisi est incorrect. Merci de le corriger.\nSi vous souhaitez cr\u00e9er un nouveau dossier, s\u00e9lectionnez son dossier parent et cliquez sur le bouton \"Cr\u00e9er un nouveau dossier\"."},
-    {14, L"Glintora ver. 7 ne peut \u00eatre install\u00e9 dans le m\u00eame dossier qu'une version ant\u00e9rieure. Veuillez s\u00e9lectionner un autre dossier."},
-    {15, L"L'installation d'Glintora a \u00e9t\u00e9 interrompue. Veuillez fermer manuellement les autres instances d'Glintora, sans oublier d'enregistrer votre travail, puis relancez l'installation."},
-    {16, L"Glintora v. %d.%02d.%02d.%02d est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur. Vous tentez d'installer la version ant\u00e9rieure n\u00b0 %d.%02d.%02d.%02d .\n\nSouhaitez-vous vraiment continuer ?"},
-    {17, L"Glintora ver. %d.%02d.%02d.%02d est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur.\n\nSouhaitez-vous lancer \u00e0 nouveau cette installation pour s\u00e9lectionner d'autres options ou r\u00e9parer les fichiers ?"},
-    {18, L"Les fichiers d'installation sont endommag\u00e9s - l'installation est interrompue.\n\nVeuillez \u00e0 nouveau t\u00e9l\u00e9charger le produit depuis "
-         GLT_MAKER_SITE_A L" et red\u00e9marrer l'installation."},
-    {19, L"Ce dossier contient d\u00e9j\u00e0 une version ant\u00e9rieure d'Glintora 7. Pour proc\u00e9der \u00e0 une mise \u00e0 jour ou r\u00e9installer cette version, merci de ne pas changer le dossier de destination."},
-    {20, L"Glintora 7 a \u00e9t\u00e9 compl\u00e8tement d\u00e9sinstall\u00e9 de cet ordinateur.\n\nSi certains fichiers n'ont pas encore \u00e9t\u00e9 supprim\u00e9s, ils le seront au prochain red\u00e9marrage de votre ordinateur."},
+    {13,
+     L"Le nom de dossier saisi est incorrect. Merci de le corriger.\nSi vous souhaitez cr\u00e9er un nouveau dossier, "
+     L"s\u00e9lectionnez son dossier parent et cliquez sur le bouton \"Cr\u00e9er un nouveau dossier\"."},
+    {14,
+     L"Glintora ver. 7 ne peut \u00eatre install\u00e9 dans le m\u00eame dossier qu'une version ant\u00e9rieure. "
+     L"Veuillez s\u00e9lectionner un autre dossier."},
+    {15,
+     L"L'installation d'Glintora a \u00e9t\u00e9 interrompue. Veuillez fermer manuellement les autres instances "
+     L"d'Glintora, sans oublier d'enregistrer votre travail, puis relancez l'installation."},
+    {16,
+     L"Glintora v. %d.%02d.%02d.%02d est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur. Vous tentez d'installer la "
+     L"version ant\u00e9rieure n\u00b0 %d.%02d.%02d.%02d .\n\nSouhaitez-vous vraiment continuer ?"},
+    {17,
+     L"Glintora ver. %d.%02d.%02d.%02d est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur.\n\nSouhaitez-vous lancer "
+     L"\u00e0 nouveau cette installation pour s\u00e9lectionner d'autres options ou r\u00e9parer les fichiers ?"},
+    {18,
+     L"Les fichiers d'installation sont endommag\u00e9s - l'installation est interrompue.\n\nVeuillez \u00e0 nouveau "
+     L"t\u00e9l\u00e9charger le produit depuis " GLT_MAKER_SITE_A L" et red\u00e9marrer l'installation."},
+    {19,
+     L"Ce dossier contient d\u00e9j\u00e0 une version ant\u00e9rieure d'Glintora 7. Pour proc\u00e9der \u00e0 une mise "
+     L"\u00e0 jour ou r\u00e9installer cette version, merci de ne pas changer le dossier de destination."},
+    {20,
+     L"Glintora 7 a \u00e9t\u00e9 compl\u00e8tement d\u00e9sinstall\u00e9 de cet ordinateur.\n\nSi certains fichiers "
+     L"n'ont pas encore \u00e9t\u00e9 supprim\u00e9s, ils le seront au prochain red\u00e9marrage de votre ordinateur."},
     {21, L"Oui"},
     {22, L"Non"},
     {23, L"Erreur : Veuillez entrer un nom de groupe valide, de 3 lettres minimum."},
     {24, L"Erreur : Impossible de cr\u00e9er les raccourcis dans ce groupe, veuillez choisir un autre nom."},
-    {26, L"Cliquez sur le bouton Parcourir puis s\u00e9lectionnez un dossier sur le disque amovible, la cl\u00e9 USB ou le disque r\u00e9seau."},
-    {27, L"Veuillez tout d\u2019abord cliquer sur le bouton Parcourir puis s\u00e9lectionner le dossier pour l\u2019installation portable."},
-    {28, L"Pour d\u00e9marrer la version portable d'Glintora, double-cliquez sur l'ic\u00f4ne 'StartGT7' disponible ici :\n%s"},
-    {30, L"Il est n\u00e9cessaire de red\u00e9marrer votre ordinateur avant de pouvoir utiliser ce produit - il risque de ne pas fonctionner correctement dans le cas contraire."},
+    {26,
+     L"Cliquez sur le bouton Parcourir puis s\u00e9lectionnez un dossier sur le disque amovible, la cl\u00e9 USB ou le "
+     L"disque r\u00e9seau."},
+    {27,
+     L"Veuillez tout d\u2019abord cliquer sur le bouton Parcourir puis s\u00e9lectionner le dossier pour "
+     L"l\u2019installation portable."},
+    {28,
+     L"Pour d\u00e9marrer la version portable d'Glintora, double-cliquez sur l'ic\u00f4ne 'StartGT7' disponible ici "
+     L":\n%s"},
+    {30,
+     L"Il est n\u00e9cessaire de red\u00e9marrer votre ordinateur avant de pouvoir utiliser ce produit - il risque de "
+     L"ne pas fonctionner correctement dans le cas contraire."},
     {31, L"Red\u00e9marrer l\u2019ordinateur lorsque je cliquerai sur \"Terminer\""},
-    {33, L"Une instance d'Glintora est actuellement ouverte. Si vous cliquez sur \"Oui\", le programme d'installation tentera de la fermer sans enregistrer le travail en cours. \n\nPoursuivre l'installation ?"},
+    {33,
+     L"Une instance d'Glintora est actuellement ouverte. Si vous cliquez sur \"Oui\", le programme d'installation "
+     L"tentera de la fermer sans enregistrer le travail en cours. \n\nPoursuivre l'installation ?"},
     {101, L"Aide d'Glintora 7"},
 };
 
@@ -164,45 +191,112 @@ constexpr int kEtchedEdge = 2;       // an etched line adjusts its own size by a
 
 const std::vector<TemplateCase>& Templates() {
     static const std::vector<TemplateCase> templates = {
-        {103, L"Glintora - Installation", 318, 204, kFrameStyle, WS_VISIBLE | WS_CHILD, {
-            {3, L"Button", L"< &Pr\u00e9c\u00e9dent", 147, 184, 50, 14, kBt, BS_PUSHBUTTON, WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {1, L"Button", L"&Suivant >", 202, 184, 50, 14, kBt, BS_DEFPUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {2, L"Button", L"Annuler", 257, 184, 50, 14, kBt, BS_PUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {1002, L"Static", nullptr, 11, 8, 81, 161, kSt, SS_BITMAP, SS_SUNKEN, WS_VISIBLE, kSizedByPicture},
-            {-1, L"Static", L"", 11, 176, 296, 1, kSt, SS_ETCHEDHORZ, WS_VISIBLE, 0, kEtchedEdge},
-        }},
-        {104, nullptr, 313, 174, kPageStyle, WS_VISIBLE | WS_POPUP, {
-            {1000, L"Edit", L"", 0, 0, 313, 155, 0, 0, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {-1, L"Static", L"Acceptez-vous cet accord ?", 2, 160, 306, 10, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-        }},
-        {105, nullptr, 217, 161, kPageStyle, WS_VISIBLE | WS_POPUP, {
-            {-1, L"Static", L"Bienvenue dans le programme d'installation d'Glintora 7 !\nIl va installer Glintora sur votre ordinateur.", 5, 0, 207, 28, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {-1, L"Static", L"Veuillez cliquer sur le bouton \"Suivant >\" pour continuer l'installation ou sur \"Annuler\" pour l'interrompre.", 5, 32, 207, 18, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {1003, L"Static", L"%s ver. %d.%02d.%02d %s\nCopyright \u00a9 2006-%d Morvane Technology LLC.\nTous droits r\u00e9serv\u00e9s.", 18, 72, 191, 25, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {-1, L"Static", L"" GLT_MAKER_SITE_A, 18, 100, 191, 10, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-        }},
-        {106, nullptr, 217, 163, kPageStyle, WS_VISIBLE | WS_POPUP, {
-            {-1, L"Static", L"Veuillez s\u00e9lectionner le type d'installation d'Glintora 7 :", 5, 0, 207, 10, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {1001, L"Button", L"Installer pour l'utilisateur actuel uniquement", 8, 12, 205, 9, kBt, BS_AUTORADIOBUTTON, WS_GROUP | WS_TABSTOP | BS_MULTILINE | WS_VISIBLE, 0, 0},
-            {1002, L"Button", L"Installer pour tous les utilisateurs de cet ordinateur\n(vous devez disposer des droits d'administration pour r\u00e9aliser ce type d'installation)", 8, 23, 205, 26, kBt, BS_AUTORADIOBUTTON, BS_MULTILINE | BS_TOP | WS_VISIBLE, WS_GROUP | WS_TABSTOP, 0},
-            {1003, L"Button", L"Cr\u00e9er une installation portable sur un disque amovible ou r\u00e9seau", 8, 54, 205, 19, kBt, BS_AUTORADIOBUTTON, BS_MULTILINE | BS_TOP | WS_VISIBLE, WS_GROUP | WS_TABSTOP, 0},
-            {-1, L"Button", L"Dossier de destination", 5, 82, 207, 51, kBt, BS_GROUPBOX, WS_GROUP | WS_VISIBLE, 0, 0},
-            {1013, L"Static", L"Static", 11, 93, 197, 17, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {1005, L"Button", L"Par&courir...", 134, 112, 71, 16, kBt, BS_PUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {1006, L"Static", L"Pour installer dans un autre dossier, cliquez sur le bouton Parcourir puis s\u00e9lectionnez le dossier.", 5, 133, 205, 27, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-        }},
-        {107, nullptr, 217, 163, kPageStyle, WS_VISIBLE | WS_POPUP, {
-            {-1, L"Static", L"Entrez le nom du groupe dans lequel les ic\u00f4nes d'Glintora doivent \u00eatre ajout\u00e9es :", 5, 28, 207, 17, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {1008, L"Button", L"Lancer Glintora au d\u00e9marrage de Windows", 5, 88, 207, 10, kBt, BS_AUTOCHECKBOX, BS_MULTILINE | WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {1009, L"Button", L"Ajouter l'ic\u00f4ne d'Glintora sur le bureau", 5, 99, 207, 10, kBt, BS_AUTOCHECKBOX, BS_MULTILINE | WS_TABSTOP | WS_VISIBLE, 0, 0},
-            {1000, L"Edit", L"", 3, 48, 211, 12, 0, 0, ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE, ES_MULTILINE | ES_READONLY, 0},
-        }},
-        {108, nullptr, 217, 163, kPageStyle, WS_VISIBLE | WS_POPUP, {
-            {1010, L"Static", L"Vous \u00eates maintenant pr\u00eat \u00e0 installer Glintora 7.", 5, 0, 207, 16, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {1011, L"Static", L"Cliquez sur le bouton Suivant pour commerncer l'installation ou sur le bouton Pr\u00e9c\u00e9dent pour modifier vos choix.", 5, 19, 207, 28, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
-            {1009, L"Static", L"Glintora 7 est en cours d'installation, veuillez patienter...", 5, 80, 207, 30, kSt, SS_CENTER, 0, WS_VISIBLE, 0},
-            {1012, L"Button", L"Lancer Glintora 7", 5, 66, 206, 11, kBt, BS_AUTOCHECKBOX, BS_MULTILINE | WS_TABSTOP, WS_VISIBLE, 0},
-        }},
+        {103,
+         L"Glintora - Installation",
+         318,
+         204,
+         kFrameStyle,
+         WS_VISIBLE | WS_CHILD,
+         {
+             {3, L"Button", L"< &Pr\u00e9c\u00e9dent", 147, 184, 50, 14, kBt, BS_PUSHBUTTON,
+              WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {1, L"Button", L"&Suivant >", 202, 184, 50, 14, kBt, BS_DEFPUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {2, L"Button", L"Annuler", 257, 184, 50, 14, kBt, BS_PUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {1002, L"Static", nullptr, 11, 8, 81, 161, kSt, SS_BITMAP, SS_SUNKEN, WS_VISIBLE, kSizedByPicture},
+             {-1, L"Static", L"", 11, 176, 296, 1, kSt, SS_ETCHEDHORZ, WS_VISIBLE, 0, kEtchedEdge},
+         }},
+        {104,
+         nullptr,
+         313,
+         174,
+         kPageStyle,
+         WS_VISIBLE | WS_POPUP,
+         {
+             {1000, L"Edit", L"", 0, 0, 313, 155, 0, 0,
+              ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {-1, L"Static", L"Acceptez-vous cet accord ?", 2, 160, 306, 10, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+         }},
+        {105,
+         nullptr,
+         217,
+         161,
+         kPageStyle,
+         WS_VISIBLE | WS_POPUP,
+         {
+             {-1, L"Static",
+              L"Bienvenue dans le programme d'installation d'Glintora 7 !\nIl va installer Glintora sur votre "
+              L"ordinateur.",
+              5, 0, 207, 28, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+             {-1, L"Static",
+              L"Veuillez cliquer sur le bouton \"Suivant >\" pour continuer l'installation ou sur \"Annuler\" pour "
+              L"l'interrompre.",
+              5, 32, 207, 18, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+             {1003, L"Static",
+              L"%s ver. %d.%02d.%02d %s\nCopyright \u00a9 2006-%d Morvane Technology LLC.\nTous droits "
+              L"r\u00e9serv\u00e9s.",
+              18, 72, 191, 25, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+             {-1, L"Static", L"" GLT_MAKER_SITE_A, 18, 100, 191, 10, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+         }},
+        {106,
+         nullptr,
+         217,
+         163,
+         kPageStyle,
+         WS_VISIBLE | WS_POPUP,
+         {
+             {-1, L"Static", L"Veuillez s\u00e9lectionner le type d'installation d'Glintora 7 :", 5, 0, 207, 10, kSt,
+              SS_LEFT, WS_VISIBLE, 0, 0},
+             {1001, L"Button", L"Installer pour l'utilisateur actuel uniquement", 8, 12, 205, 9, kBt,
+              BS_AUTORADIOBUTTON, WS_GROUP | WS_TABSTOP | BS_MULTILINE | WS_VISIBLE, 0, 0},
+             {1002, L"Button",
+              L"Installer pour tous les utilisateurs de cet ordinateur\n(vous devez disposer des droits "
+              L"d'administration pour r\u00e9aliser ce type d'installation)",
+              8, 23, 205, 26, kBt, BS_AUTORADIOBUTTON, BS_MULTILINE | BS_TOP | WS_VISIBLE, WS_GROUP | WS_TABSTOP, 0},
+             {1003, L"Button", L"Cr\u00e9er une installation portable sur un disque amovible ou r\u00e9seau", 8, 54,
+              205, 19, kBt, BS_AUTORADIOBUTTON, BS_MULTILINE | BS_TOP | WS_VISIBLE, WS_GROUP | WS_TABSTOP, 0},
+             {-1, L"Button", L"Dossier de destination", 5, 82, 207, 51, kBt, BS_GROUPBOX, WS_GROUP | WS_VISIBLE, 0, 0},
+             {1013, L"Static", L"Static", 11, 93, 197, 17, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+             {1005, L"Button", L"Par&courir...", 134, 112, 71, 16, kBt, BS_PUSHBUTTON, WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {1006, L"Static",
+              L"Pour installer dans un autre dossier, cliquez sur le bouton Parcourir puis s\u00e9lectionnez le "
+              L"dossier.",
+              5, 133, 205, 27, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+         }},
+        {107,
+         nullptr,
+         217,
+         163,
+         kPageStyle,
+         WS_VISIBLE | WS_POPUP,
+         {
+             {-1, L"Static",
+              L"Entrez le nom du groupe dans lequel les ic\u00f4nes d'Glintora doivent \u00eatre ajout\u00e9es :", 5,
+              28, 207, 17, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+             {1008, L"Button", L"Lancer Glintora au d\u00e9marrage de Windows", 5, 88, 207, 10, kBt, BS_AUTOCHECKBOX,
+              BS_MULTILINE | WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {1009, L"Button", L"Ajouter l'ic\u00f4ne d'Glintora sur le bureau", 5, 99, 207, 10, kBt, BS_AUTOCHECKBOX,
+              BS_MULTILINE | WS_TABSTOP | WS_VISIBLE, 0, 0},
+             {1000, L"Edit", L"", 3, 48, 211, 12, 0, 0, ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE,
+              ES_MULTILINE | ES_READONLY, 0},
+         }},
+        {108,
+         nullptr,
+         217,
+         163,
+         kPageStyle,
+         WS_VISIBLE | WS_POPUP,
+         {
+             {1010, L"Static", L"Vous \u00eates maintenant pr\u00eat \u00e0 installer Glintora 7.", 5, 0, 207, 16, kSt,
+              SS_LEFT, WS_VISIBLE, 0, 0},
+             {1011, L"Static",
+              L"Cliquez sur le bouton Suivant pour commerncer l'installation ou sur le bouton Pr\u00e9c\u00e9dent pour "
+              L"modifier vos choix.",
+              5, 19, 207, 28, kSt, SS_LEFT, WS_VISIBLE, 0, 0},
+             {1009, L"Static", L"Glintora 7 est en cours d'installation, veuillez patienter...", 5, 80, 207, 30, kSt,
+              SS_CENTER, 0, WS_VISIBLE, 0},
+             {1012, L"Button", L"Lancer Glintora 7", 5, 66, 206, 11, kBt, BS_AUTOCHECKBOX, BS_MULTILINE | WS_TABSTOP,
+              WS_VISIBLE, 0},
+         }},
     };
     return templates;
 }
@@ -238,16 +332,16 @@ public:
         wc.hInstance = OwnModule();
         wc.lpszClassName = L"GltResourcesTestParent";
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-                                  nullptr, nullptr, OwnModule(), nullptr);
+        m_window = CreateWindowExW(0, wc.lpszClassName, L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                                   nullptr, OwnModule(), nullptr);
     }
-    ~HiddenParent() { DestroyWindow(window_); }
+    ~HiddenParent() { DestroyWindow(m_window); }
     HiddenParent(const HiddenParent&) = delete;
     HiddenParent& operator=(const HiddenParent&) = delete;
-    HWND get() const { return window_; }
+    HWND get() const { return m_window; }
 
 private:
-    HWND window_ = nullptr;
+    HWND m_window = nullptr;
 };
 
 void CheckControl(HWND dialog, HWND control, const ControlCase& c) {
@@ -333,8 +427,8 @@ TEST(DialogTemplates, EveryTemplateHasItsControls) {
 }
 
 TEST(Resources, SidePictureIsA256ColourPictureOf120By260) {
-    auto* picture = static_cast<HBITMAP>(
-        LoadImageW(OwnModule(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    auto* picture =
+        static_cast<HBITMAP>(LoadImageW(OwnModule(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(picture, nullptr);
     DIBSECTION dib = {};
     ASSERT_EQ(GetObjectW(picture, sizeof dib, &dib), static_cast<int>(sizeof dib));

@@ -37,13 +37,13 @@ class RestartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RepairPendingList();
-        hadWininit_ = ReadWininitBytes(savedWininit_);
+        m_hadWininit = ReadWininitBytes(m_savedWininit);
         DeleteFileW(WininitPath().c_str());
         ASSERT_FALSE(WininitExists());
     }
     void TearDown() override {
-        if (hadWininit_)
-            WriteWininit(savedWininit_);
+        if (m_hadWininit)
+            WriteWininit(m_savedWininit);
         else
             DeleteFileW(WininitPath().c_str());
     }
@@ -62,44 +62,45 @@ protected:
         RegCloseKey(key);
     }
 
-    TempDir dir_;
+    TempDir m_dir;
 
 private:
-    bool hadWininit_ = false;
-    std::string savedWininit_;
+    bool m_hadWininit = false;
+    std::string m_savedWininit;
 };
 
 // ---- The system's list of pending operations
 
 TEST_F(RestartTest, ScheduledDeletionsAndRenamesTakeEffect) {
-    ASSERT_TRUE(dir_.WriteFile(L"delete.me", "x"));
-    ASSERT_TRUE(dir_.WriteFile(L"old.name", "moved"));
-    ASSERT_TRUE(CreateDirectoryW(dir_.Path(L"empty").c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW(dir_.Path(L"full").c_str(), nullptr));
-    ASSERT_TRUE(dir_.WriteFile(L"full\\kept", "kept"));
+    ASSERT_TRUE(m_dir.WriteFile(L"delete.me", "x"));
+    ASSERT_TRUE(m_dir.WriteFile(L"old.name", "moved"));
+    ASSERT_TRUE(CreateDirectoryW(m_dir.Path(L"empty").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(m_dir.Path(L"full").c_str(), nullptr));
+    ASSERT_TRUE(m_dir.WriteFile(L"full\\kept", "kept"));
 
-    DeleteAtRestart(dir_.Path(L"delete.me"));
-    DeleteAtRestart(dir_.Path(L"empty"));
-    EXPECT_TRUE(RenameAtRestart(dir_.Path(L"old.name"), dir_.Path(L"new.name")));
-    DeleteAtRestart(dir_.Path(L"full"));
+    DeleteAtRestart(m_dir.Path(L"delete.me"));
+    DeleteAtRestart(m_dir.Path(L"empty"));
+    EXPECT_TRUE(RenameAtRestart(m_dir.Path(L"old.name"), m_dir.Path(L"new.name")));
+    DeleteAtRestart(m_dir.Path(L"full"));
 
     // Registered with the system, in order; nothing went to the fallback; nothing moved yet.
-    EXPECT_EQ(PendingOperationsIn(dir_.path()),
-              (std::vector<PendingOperation>{Deletion(dir_.Path(L"delete.me")), Deletion(dir_.Path(L"empty")),
-                                             {dir_.Path(L"old.name"), dir_.Path(L"new.name")},
-                                             Deletion(dir_.Path(L"full"))}));
+    EXPECT_EQ(PendingOperationsIn(m_dir.path()),
+              (std::vector<PendingOperation>{Deletion(m_dir.Path(L"delete.me")),
+                                             Deletion(m_dir.Path(L"empty")),
+                                             {m_dir.Path(L"old.name"), m_dir.Path(L"new.name")},
+                                             Deletion(m_dir.Path(L"full"))}));
     EXPECT_FALSE(WininitExists());
-    EXPECT_TRUE(dir_.Exists(L"delete.me"));
-    EXPECT_EQ(dir_.ReadFile(L"old.name"), "moved");
+    EXPECT_TRUE(m_dir.Exists(L"delete.me"));
+    EXPECT_EQ(m_dir.ReadFile(L"old.name"), "moved");
 
     ASSERT_TRUE(RunRestart());
-    EXPECT_FALSE(dir_.Exists(L"delete.me"));
-    EXPECT_FALSE(dir_.Exists(L"empty"));
-    EXPECT_FALSE(dir_.Exists(L"old.name"));
-    EXPECT_EQ(dir_.ReadFile(L"new.name"), "moved");
+    EXPECT_FALSE(m_dir.Exists(L"delete.me"));
+    EXPECT_FALSE(m_dir.Exists(L"empty"));
+    EXPECT_FALSE(m_dir.Exists(L"old.name"));
+    EXPECT_EQ(m_dir.ReadFile(L"new.name"), "moved");
     // A folder that still holds something survives the restart, with what it holds.
-    EXPECT_EQ(dir_.ReadFile(L"full\\kept"), "kept");
-    EXPECT_TRUE(PendingOperationsIn(dir_.path()).empty());
+    EXPECT_EQ(m_dir.ReadFile(L"full\\kept"), "kept");
+    EXPECT_TRUE(PendingOperationsIn(m_dir.path()).empty());
 }
 
 // The exchange of a file that was in use: its deletion, then the rename of the staged copy
@@ -119,9 +120,9 @@ TEST_F(RestartTest, DeletionBeforeRenameMakesRoomForIt) {
 }
 
 TEST_F(RestartTest, ARenameToNothingIsNeverADeletion) {
-    ASSERT_TRUE(dir_.WriteFile(L"file", "x"));
-    EXPECT_FALSE(RenameAtRestart(dir_.Path(L"file"), L""));
-    EXPECT_TRUE(PendingOperationsIn(dir_.path()).empty());
+    ASSERT_TRUE(m_dir.WriteFile(L"file", "x"));
+    EXPECT_FALSE(RenameAtRestart(m_dir.Path(L"file"), L""));
+    EXPECT_TRUE(PendingOperationsIn(m_dir.path()).empty());
     EXPECT_FALSE(WininitExists());
 }
 
@@ -130,22 +131,22 @@ TEST_F(RestartTest, ARenameToNothingIsNeverADeletion) {
 // A program group folder as the uninstallation finds it: its shortcuts, one of them in use,
 // a read-only and a hidden one, and an empty subfolder.
 TEST_F(RestartTest, LockedFileAndItsFolderGoAtTheRestart) {
-    const std::wstring group = dir_.Path(L"Glintora 7");
+    const std::wstring group = m_dir.Path(L"Glintora 7");
     ASSERT_TRUE(CreateDirectoryW(group.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((group + L"\\Extras").c_str(), nullptr));
     for (const wchar_t* name : {L"Glintora 7.lnk", L"Aide.lnk", L"Lisez-moi.lnk", L"Désinstaller.lnk"})
-        ASSERT_TRUE(dir_.WriteFile(std::wstring(L"Glintora 7\\") + name, "link"));
+        ASSERT_TRUE(m_dir.WriteFile(std::wstring(L"Glintora 7\\") + name, "link"));
     ASSERT_TRUE(SetFileAttributesW((group + L"\\Aide.lnk").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(SetFileAttributesW((group + L"\\Lisez-moi.lnk").c_str(), FILE_ATTRIBUTE_HIDDEN));
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({group + L"\\Glintora 7.lnk"}));
 
     EXPECT_EQ(DeleteMatchingFiles(group, L"*.*"), 3);
-    EXPECT_TRUE(dir_.Exists(L"Glintora 7\\Glintora 7.lnk"));
+    EXPECT_TRUE(m_dir.Exists(L"Glintora 7\\Glintora 7.lnk"));
 
     // The locked file and the subfolder, in the order the search found them; the group folder
     // after them, so that it is empty when its turn comes; never the folder above it.
-    std::vector<PendingOperation> pending = PendingOperationsIn(dir_.path());
+    std::vector<PendingOperation> pending = PendingOperationsIn(m_dir.path());
     ASSERT_EQ(pending.size(), 3u);
     EXPECT_EQ(std::set<std::wstring>({pending[0].path, pending[1].path}),
               std::set<std::wstring>({group + L"\\Glintora 7.lnk", group + L"\\Extras"}));
@@ -154,8 +155,8 @@ TEST_F(RestartTest, LockedFileAndItsFolderGoAtTheRestart) {
 
     holder.Release();
     ASSERT_TRUE(RunRestart());
-    EXPECT_FALSE(dir_.Exists(L"Glintora 7"));
-    EXPECT_NE(GetFileAttributesW(dir_.path().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(m_dir.Exists(L"Glintora 7"));
+    EXPECT_NE(GetFileAttributesW(m_dir.path().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Two files, a subfolder that holds a file, and a folder named like a text file that holds one.
@@ -207,7 +208,7 @@ TEST_F(RestartTest, DeleteMatchingFilesSchedulesOnlyWhatItCouldNotDelete) {
 
 // A path cut to 259 characters would name another file, here one that exists.
 TEST_F(RestartTest, AnEntryPastTheLimitIsNeitherDeletedNorScheduled) {
-    const std::wstring folder = dir_.Path(std::wstring(199 - dir_.path().size(), L'f'));
+    const std::wstring folder = m_dir.Path(std::wstring(199 - m_dir.path().size(), L'f'));
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring longName = std::wstring(70, L'x') + L".long";
     const std::wstring cutName = longName.substr(0, 259 - folder.size() - 1);
@@ -222,7 +223,7 @@ TEST_F(RestartTest, AnEntryPastTheLimitIsNeitherDeletedNorScheduled) {
     ASSERT_TRUE(holder.Hold({L"\\\\?\\" + folder + L"\\" + longName}));
     EXPECT_EQ(DeleteMatchingFiles(folder, L"*.long"), 0);
     EXPECT_NE(GetFileAttributesW((L"\\\\?\\" + folder + L"\\" + cutName).c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(PendingOperationsIn(dir_.path()).empty());
+    EXPECT_TRUE(PendingOperationsIn(m_dir.path()).empty());
     EXPECT_FALSE(WininitExists());
 }
 
@@ -236,7 +237,8 @@ TEST_F(RestartTest, WininitEntriesFollowThoseAlreadyThere) {
     const Case cases[] = {
         {nullptr, {L"[rename]", L"NUL=C:\\Glintora\\a.dll", L"C:\\Glintora\\b.dll=C:\\Glintora\\b.dll.new"}},
         {"[boot]\r\nshell=x\r\n",
-         {L"[boot]", L"shell=x", L"[rename]", L"NUL=C:\\Glintora\\a.dll", L"C:\\Glintora\\b.dll=C:\\Glintora\\b.dll.new"}},
+         {L"[boot]", L"shell=x", L"[rename]", L"NUL=C:\\Glintora\\a.dll",
+          L"C:\\Glintora\\b.dll=C:\\Glintora\\b.dll.new"}},
         {"[rename]\r\nNUL=C:\\Old\\1\r\nC:\\Old\\2=C:\\Old\\3\r\n[after]\r\nk=v\r\n",
          {L"[rename]", L"NUL=C:\\Old\\1", L"C:\\Old\\2=C:\\Old\\3", L"NUL=C:\\Glintora\\a.dll",
           L"C:\\Glintora\\b.dll=C:\\Glintora\\b.dll.new", L"[after]", L"k=v"}},
@@ -256,53 +258,53 @@ TEST_F(RestartTest, WininitEntriesFollowThoseAlreadyThere) {
 // "one" goes to "two" by the entry that was there, then to "three" by a new one: only in the
 // order written does it arrive.
 TEST_F(RestartTest, RestartRunsWininitEntriesInTheOrderWritten) {
-    ASSERT_TRUE(dir_.WriteFile(L"one", "payload"));
-    ASSERT_TRUE(dir_.WriteFile(L"four", "x"));
-    const std::string before = "[rename]\r\n" + Narrow(dir_.Path(L"two")) + "=" + Narrow(dir_.Path(L"one")) + "\r\n";
+    ASSERT_TRUE(m_dir.WriteFile(L"one", "payload"));
+    ASSERT_TRUE(m_dir.WriteFile(L"four", "x"));
+    const std::string before = "[rename]\r\n" + Narrow(m_dir.Path(L"two")) + "=" + Narrow(m_dir.Path(L"one")) + "\r\n";
     ASSERT_TRUE(WriteWininit(before));
-    EXPECT_TRUE(ScheduleInWininit(dir_.Path(L"three"), dir_.Path(L"two")));
-    EXPECT_TRUE(ScheduleInWininit(L"NUL", dir_.Path(L"four")));
+    EXPECT_TRUE(ScheduleInWininit(m_dir.Path(L"three"), m_dir.Path(L"two")));
+    EXPECT_TRUE(ScheduleInWininit(L"NUL", m_dir.Path(L"four")));
 
     ASSERT_TRUE(RunRestart());
-    EXPECT_EQ(dir_.ReadFile(L"three"), "payload");
-    EXPECT_FALSE(dir_.Exists(L"one"));
-    EXPECT_FALSE(dir_.Exists(L"two"));
-    EXPECT_FALSE(dir_.Exists(L"four"));
+    EXPECT_EQ(m_dir.ReadFile(L"three"), "payload");
+    EXPECT_FALSE(m_dir.Exists(L"one"));
+    EXPECT_FALSE(m_dir.Exists(L"two"));
+    EXPECT_FALSE(m_dir.Exists(L"four"));
     EXPECT_FALSE(WininitExists()) << "the restart consumes the file";
 }
 
 // After a restart has carried out and removed the file, a new entry must not bring back the
 // ones it had.
 TEST_F(RestartTest, WininitIsReadAfreshEachTime) {
-    ASSERT_TRUE(dir_.WriteFile(L"first", "x"));
-    ASSERT_TRUE(dir_.WriteFile(L"second", "x"));
-    EXPECT_TRUE(ScheduleInWininit(L"NUL", dir_.Path(L"first")));
+    ASSERT_TRUE(m_dir.WriteFile(L"first", "x"));
+    ASSERT_TRUE(m_dir.WriteFile(L"second", "x"));
+    EXPECT_TRUE(ScheduleInWininit(L"NUL", m_dir.Path(L"first")));
     ASSERT_TRUE(RunRestart());
-    ASSERT_FALSE(dir_.Exists(L"first"));
-    EXPECT_TRUE(ScheduleInWininit(L"NUL", dir_.Path(L"second")));
-    EXPECT_EQ(ReadWininitLines(), (std::vector<std::wstring>{L"[rename]", L"NUL=" + dir_.Path(L"second")}));
+    ASSERT_FALSE(m_dir.Exists(L"first"));
+    EXPECT_TRUE(ScheduleInWininit(L"NUL", m_dir.Path(L"second")));
+    EXPECT_EQ(ReadWininitLines(), (std::vector<std::wstring>{L"[rename]", L"NUL=" + m_dir.Path(L"second")}));
 }
 
 // A character outside the ANSI code page would reach the file as a look-alike, and the restart
 // would delete the look-alike's file.
 TEST_F(RestartTest, WininitKeepsEveryCharacterOfAPath) {
-    const std::wstring omega = dir_.Path(L"\x03A9.dat");
+    const std::wstring omega = m_dir.Path(L"\x03A9.dat");
     BOOL lossy = FALSE;
     char narrow[8];
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\x03A9", 1, narrow, sizeof narrow, nullptr, &lossy);
     if (!lossy) GTEST_SKIP() << "the ANSI code page holds the test's character";
-    ASSERT_TRUE(dir_.WriteFile(L"\x03A9.dat", "x"));
-    ASSERT_TRUE(dir_.WriteFile(L"O.dat", "look-alike"));
+    ASSERT_TRUE(m_dir.WriteFile(L"\x03A9.dat", "x"));
+    ASSERT_TRUE(m_dir.WriteFile(L"O.dat", "look-alike"));
 
     // In a file that the entry creates, the path arrives whole and the restart deletes it.
     EXPECT_TRUE(ScheduleInWininit(L"NUL", omega));
     EXPECT_EQ(ReadWininitLines(), (std::vector<std::wstring>{L"[rename]", L"NUL=" + omega}));
     ASSERT_TRUE(RunRestart());
-    EXPECT_FALSE(dir_.Exists(L"\x03A9.dat"));
-    EXPECT_EQ(dir_.ReadFile(L"O.dat"), "look-alike");
+    EXPECT_FALSE(m_dir.Exists(L"\x03A9.dat"));
+    EXPECT_EQ(m_dir.ReadFile(L"O.dat"), "look-alike");
 
     // A file in the ANSI code page cannot carry it: refused, the file left as it was.
-    ASSERT_TRUE(dir_.WriteFile(L"\x03A9.dat", "x"));
+    ASSERT_TRUE(m_dir.WriteFile(L"\x03A9.dat", "x"));
     const std::string ansi = "[rename]\r\nNUL=C:\\Old\\1\r\n";
     ASSERT_TRUE(WriteWininit(ansi));
     EXPECT_FALSE(ScheduleInWininit(L"NUL", omega));
@@ -330,22 +332,23 @@ TEST_F(RestartTest, WininitNeverOverrunsItsBlock) {
     auto lines = [](const std::string& text) {
         std::vector<std::wstring> out;
         for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-            out.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end));
+            out.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(start),
+                             text.begin() + static_cast<std::ptrdiff_t>(end));
         return out;
     };
     struct Case {
-        size_t used;       // characters of the entries already there
-        size_t entry;      // characters of the new entry, "NUL=" and the path
+        size_t used;   // characters of the entries already there
+        size_t entry;  // characters of the new entry, "NUL=" and the path
         bool written;
     };
     const Case cases[] = {
         {0, 259 + 4, true},
-        {16384 - 2 - 263, 263, true},          // exactly full
-        {16384 - 2 - 263 + 1, 263, false},     // one character over
+        {16384 - 2 - 263, 263, true},       // exactly full
+        {16384 - 2 - 263 + 1, 263, false},  // one character over
         {16384 - 2 - 10, 10, true},
         {16384 - 2 - 9, 10, false},
-        {16382, 10, false},                    // the section alone fills the block
-        {20000, 10, false},                    // more than the block holds
+        {16382, 10, false},  // the section alone fills the block
+        {20000, 10, false},  // more than the block holds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("entries " + std::to_string(c.used) + " new " + std::to_string(c.entry));
@@ -390,11 +393,11 @@ TEST_F(RestartTest, WininitRefusesEntriesItCannotCarry) {
         EXPECT_FALSE(WininitExists());
     }
     // An "=" in the value is no boundary: the first one ends the key.
-    const std::wstring source = dir_.Path(L"a=b");
-    ASSERT_TRUE(dir_.WriteFile(L"a=b", "moved"));
-    EXPECT_TRUE(ScheduleInWininit(dir_.Path(L"c"), source));
+    const std::wstring source = m_dir.Path(L"a=b");
+    ASSERT_TRUE(m_dir.WriteFile(L"a=b", "moved"));
+    EXPECT_TRUE(ScheduleInWininit(m_dir.Path(L"c"), source));
     ASSERT_TRUE(RunRestart());
-    EXPECT_EQ(dir_.ReadFile(L"c"), "moved");
+    EXPECT_EQ(m_dir.ReadFile(L"c"), "moved");
 }
 
 // ---- The fallback reached through the routines
@@ -404,74 +407,75 @@ TEST_F(RestartTest, WininitRefusesEntriesItCannotCarry) {
 class DamagedPendingList {
 public:
     DamagedPendingList() {
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_)) {
-            key_ = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &m_key)) {
+            m_key = nullptr;
             return;
         }
         DWORD size = 0;
-        if (RegQueryValueExW(key_, kPendingValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
-            saved_.resize(size);
-            had_ = RegQueryValueExW(key_, kPendingValue, nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
-            saved_.resize(size);
+        if (RegQueryValueExW(m_key, kPendingValue, nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS) {
+            m_saved.resize(size);
+            m_had = RegQueryValueExW(m_key, kPendingValue, nullptr, &m_type, m_saved.data(), &size) == ERROR_SUCCESS;
+            m_saved.resize(size);
         }
-        damaged_ = RegSetValueExW(key_, kPendingValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDamagedMark),
-                                  sizeof kDamagedMark) == ERROR_SUCCESS;
+        m_damaged = RegSetValueExW(m_key, kPendingValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kDamagedMark),
+                                   sizeof kDamagedMark) == ERROR_SUCCESS;
     }
     ~DamagedPendingList() { Repair(); }
-    bool damaged() const { return damaged_; }
+    bool damaged() const { return m_damaged; }
     void Repair() {
-        if (!key_) return;
-        if (had_)
-            RegSetValueExW(key_, kPendingValue, 0, type_, saved_.data(), static_cast<DWORD>(saved_.size()));
+        if (!m_key) return;
+        if (m_had)
+            RegSetValueExW(m_key, kPendingValue, 0, m_type, m_saved.data(), static_cast<DWORD>(m_saved.size()));
         else
-            RegDeleteValueW(key_, kPendingValue);
-        RegCloseKey(key_);
-        key_ = nullptr;
+            RegDeleteValueW(m_key, kPendingValue);
+        RegCloseKey(m_key);
+        m_key = nullptr;
     }
 
 private:
-    HKEY key_ = nullptr;
-    DWORD type_ = 0;
-    std::vector<BYTE> saved_;
-    bool had_ = false;
-    bool damaged_ = false;
+    HKEY m_key = nullptr;
+    DWORD m_type = 0;
+    std::vector<BYTE> m_saved;
+    bool m_had = false;
+    bool m_damaged = false;
 };
 
 TEST_F(RestartTest, WhatTheSystemRefusesGoesToWininit) {
-    ASSERT_TRUE(dir_.WriteFile(L"delete.me", "x"));
-    ASSERT_TRUE(dir_.WriteFile(L"Glintr7.exe", "old"));
-    ASSERT_TRUE(dir_.WriteFile(L"Glintr7.exe.new", "new"));
+    ASSERT_TRUE(m_dir.WriteFile(L"delete.me", "x"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Glintr7.exe", "old"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Glintr7.exe.new", "new"));
     bool damaged = false;
     bool renamed = false;
     {
         DamagedPendingList list;
         damaged = list.damaged();
-        DeleteAtRestart(dir_.Path(L"delete.me"));
-        DeleteAtRestart(dir_.Path(L"Glintr7.exe"));
-        renamed = RenameAtRestart(dir_.Path(L"Glintr7.exe.new"), dir_.Path(L"Glintr7.exe"));
+        DeleteAtRestart(m_dir.Path(L"delete.me"));
+        DeleteAtRestart(m_dir.Path(L"Glintr7.exe"));
+        renamed = RenameAtRestart(m_dir.Path(L"Glintr7.exe.new"), m_dir.Path(L"Glintr7.exe"));
     }
     ASSERT_TRUE(damaged);
     EXPECT_TRUE(renamed);
-    EXPECT_TRUE(PendingOperationsIn(dir_.path()).empty());
-    EXPECT_EQ(ReadWininitLines(), (std::vector<std::wstring>{L"[rename]", L"NUL=" + dir_.Path(L"delete.me"),
-                                                             L"NUL=" + dir_.Path(L"Glintr7.exe"),
-                                                             dir_.Path(L"Glintr7.exe") + L"=" +
-                                                                 dir_.Path(L"Glintr7.exe.new")}));
+    EXPECT_TRUE(PendingOperationsIn(m_dir.path()).empty());
+    EXPECT_EQ(ReadWininitLines(),
+              (std::vector<std::wstring>{L"[rename]", L"NUL=" + m_dir.Path(L"delete.me"),
+                                         L"NUL=" + m_dir.Path(L"Glintr7.exe"),
+                                         m_dir.Path(L"Glintr7.exe") + L"=" + m_dir.Path(L"Glintr7.exe.new")}));
 
     ASSERT_TRUE(RunRestart());
-    EXPECT_FALSE(dir_.Exists(L"delete.me"));
-    EXPECT_EQ(dir_.ReadFile(L"Glintr7.exe"), "new");
-    EXPECT_FALSE(dir_.Exists(L"Glintr7.exe.new"));
+    EXPECT_FALSE(m_dir.Exists(L"delete.me"));
+    EXPECT_EQ(m_dir.ReadFile(L"Glintr7.exe"), "new");
+    EXPECT_FALSE(m_dir.Exists(L"Glintr7.exe.new"));
 }
 
 // A path longer than the system takes, and too long for the block: refused by both, so nothing
 // at all is scheduled, and the rename says so (its caller's restart flag takes that answer).
 TEST_F(RestartTest, WhatBothRefuseLeavesNoTrace) {
-    const std::wstring impossible = dir_.Path(std::wstring(40000, L'y'));
+    const std::wstring impossible = m_dir.Path(std::wstring(40000, L'y'));
     DeleteAtRestart(impossible);
-    EXPECT_TRUE(RenameAtRestart(dir_.Path(L"a.new"), dir_.Path(L"a")));
-    EXPECT_FALSE(RenameAtRestart(dir_.Path(L"b.new"), impossible));
-    EXPECT_EQ(PendingOperationsIn(dir_.path()), (std::vector<PendingOperation>{{dir_.Path(L"a.new"), dir_.Path(L"a")}}));
+    EXPECT_TRUE(RenameAtRestart(m_dir.Path(L"a.new"), m_dir.Path(L"a")));
+    EXPECT_FALSE(RenameAtRestart(m_dir.Path(L"b.new"), impossible));
+    EXPECT_EQ(PendingOperationsIn(m_dir.path()),
+              (std::vector<PendingOperation>{{m_dir.Path(L"a.new"), m_dir.Path(L"a")}}));
     EXPECT_FALSE(WininitExists());
 }
 

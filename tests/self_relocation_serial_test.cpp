@@ -8,14 +8,14 @@
 
 #include "app/process_objects.h"
 #include "app/startup.h"
+#include "core/installation_log.h"
 #include "core/setup_options.h"
 #include "install/system_registration.h"
-#include "core/installation_log.h"
 
 #include "support/file_tree.h"
+#include "support/messages.h"
 #include "support/registry_tree.h"
 #include "support/restart_support.h"
-#include "support/messages.h"
 #include "support/test_support.h"
 #include "support/thumbnail_standin.h"
 
@@ -99,8 +99,6 @@ std::wstring NoTrailingBackslash(std::wstring s) {
     if (!s.empty() && s.back() == L'\\') s.pop_back();
     return s;
 }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The child's report: the lines of each key, in order.
 std::vector<std::wstring> Reported(const std::wstring& report, const std::wstring& key) {
@@ -188,8 +186,8 @@ class Relocation : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const Place& p : kProductPlaces) {
-            keys_.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
-            ASSERT_TRUE(keys_.back()->Clear());
+            m_keys.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
+            ASSERT_TRUE(m_keys.back()->Clear());
         }
     }
 
@@ -203,7 +201,7 @@ protected:
         return code;
     }
 
-    std::vector<std::unique_ptr<SavedRegTree>> keys_;
+    std::vector<std::unique_ptr<SavedRegTree>> m_keys;
 };
 
 // ---- The command
@@ -393,7 +391,7 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         EXPECT_TRUE(SameText(records[0].module, inst.Path(L"x64\\ThumbDgl64.dll"))) << Narrow(records[0].module);
         EXPECT_TRUE(SameText(NoTrailingBackslash(records[0].folder), inst.folder)) << Narrow(records[0].folder);
         EXPECT_EQ(Narrow(records[0].commandLine),
-                  Narrow(L"regsvr32.exe /s /u \"" + inst.Path(L"x64\\ThumbDgl64.dll") + L"\""));
+                  Narrow(kSystemRegsvr32 + (L" /s /u \"" + inst.Path(L"x64\\ThumbDgl64.dll") + L"\"")));
         // The product's own deregistration, in the folder.
         const std::string productEvents = ReadFileBytes(productLog);
         EXPECT_NE(productEvents.find(" unregonly"), std::string::npos) << productEvents;

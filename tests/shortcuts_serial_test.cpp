@@ -3,9 +3,9 @@
 // the product's fixed name. Everything made is removed again.
 #include "install/shortcuts.h"
 
-#include "core/setup_options.h"
-#include "core/known_folders.h"
 #include "core/installation_log.h"
+#include "core/known_folders.h"
+#include "core/setup_options.h"
 
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -22,25 +22,23 @@ namespace {
 
 using namespace glt::test;
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // Removes the links and the group's folders (innermost first) whatever the test saw.
 class MadeByTheTest {
 public:
     MadeByTheTest(std::vector<std::wstring> links, std::vector<std::wstring> folders)
-        : links_(std::move(links)), folders_(std::move(folders)) {}
+        : m_links(std::move(links)), m_folders(std::move(folders)) {}
     ~MadeByTheTest() {
-        for (const auto& link : links_) DeleteFileW(link.c_str());
-        for (const auto& folder : folders_) RemoveDirectoryW(folder.c_str());
-        for (const auto& link : links_) EXPECT_FALSE(Exists(link)) << "left behind: " << Narrow(link);
-        for (const auto& folder : folders_) EXPECT_FALSE(Exists(folder)) << "left behind: " << Narrow(folder);
+        for (const auto& link : m_links) DeleteFileW(link.c_str());
+        for (const auto& folder : m_folders) RemoveDirectoryW(folder.c_str());
+        for (const auto& link : m_links) EXPECT_FALSE(Exists(link)) << "left behind: " << Narrow(link);
+        for (const auto& folder : m_folders) EXPECT_FALSE(Exists(folder)) << "left behind: " << Narrow(folder);
     }
     MadeByTheTest(const MadeByTheTest&) = delete;
     MadeByTheTest& operator=(const MadeByTheTest&) = delete;
 
 private:
-    std::vector<std::wstring> links_;
-    std::vector<std::wstring> folders_;
+    std::vector<std::wstring> m_links;
+    std::vector<std::wstring> m_folders;
 };
 
 TEST(ShortcutsInTheShellFolders, GoWhereTheShellKeepsEachInstallationType) {

@@ -3,8 +3,8 @@
 // start menu, desktop and start-up folders are in shortcuts_serial_test.
 #include "install/shortcuts.h"
 
-#include "core/setup_options.h"
 #include "core/installation_log.h"
+#include "core/setup_options.h"
 
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -27,8 +27,6 @@ using namespace glt::test;
 
 const std::wstring kCaption = L"Glintora - Installation";
 const HRESULT kTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -53,13 +51,13 @@ public:
 
     std::vector<std::wstring> BoxTexts() const {
         std::vector<std::wstring> texts;
-        for (const RecordedBox& box : boxes_.Boxes()) texts.push_back(box.text);
+        for (const RecordedBox& box : m_boxes.Boxes()) texts.push_back(box.text);
         return texts;
     }
-    std::vector<RecordedBox> Boxes() const { return boxes_.Boxes(); }
+    std::vector<RecordedBox> Boxes() const { return m_boxes.Boxes(); }
 
 private:
-    MessageBoxAnswerer boxes_{GetCurrentProcessId(), std::vector<int>(50, IDOK)};
+    MessageBoxAnswerer m_boxes{GetCurrentProcessId(), std::vector<int>(50, IDOK)};
 };
 
 // A folder with an installation folder (holding the product and its help) and a folder for
@@ -67,24 +65,24 @@ private:
 class CreateShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        install_ = dir_.Path(L"install");
-        links_ = dir_.Path(L"links");
-        ASSERT_TRUE(CreateDirectoryW(install_.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryW(links_.c_str(), nullptr));
-        ASSERT_TRUE(dir_.WriteFile(L"install\\Glintr7.exe", "MZ"));
-        ASSERT_TRUE(dir_.WriteFile(L"install\\Glintr7Man.chm", "ITSF"));
+        m_install = m_dir.Path(L"install");
+        m_links = m_dir.Path(L"links");
+        ASSERT_TRUE(CreateDirectoryW(m_install.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(m_links.c_str(), nullptr));
+        ASSERT_TRUE(m_dir.WriteFile(L"install\\Glintr7.exe", "MZ"));
+        ASSERT_TRUE(m_dir.WriteFile(L"install\\Glintr7Man.chm", "ITSF"));
     }
 
-    std::vector<std::wstring> Log() const { return ReadLogLines(install_ + L"\\GltUnInst.log"); }
+    std::vector<std::wstring> Log() const { return ReadLogLines(m_install + L"\\GltUnInst.log"); }
 
-    AnsweredBoxes state_;
-    TempDir dir_;
-    std::wstring install_, links_;
+    AnsweredBoxes m_state;
+    TempDir m_dir;
+    std::wstring m_install, m_links;
 };
 
 TEST_F(CreateShortcutTest, WritesTheLinkAsAskedAndLogsIt) {
-    const std::wstring exe = install_ + L"\\Glintr7.exe";
-    const std::wstring pictures = dir_.path();
+    const std::wstring exe = m_install + L"\\Glintr7.exe";
+    const std::wstring pictures = m_dir.path();
     struct Case {
         const char* what;
         std::wstring target;
@@ -100,15 +98,16 @@ TEST_F(CreateShortcutTest, WritesTheLinkAsAskedAndLogsIt) {
         {"leading quote only", L"\"" + exe, L"", SW_SHOWNORMAL, nullptr, nullptr, exe},
         {"trailing quote only", exe + L"\"", L"", SW_SHOWNORMAL, nullptr, nullptr, exe},
         {"everything given", exe, L"Capture d'\u00e9cran", SW_SHOWMAXIMIZED, L"-regonly", pictures.c_str(), exe},
-        {"minimised", install_ + L"\\Glintr7Man.chm", L"Aide", SW_SHOWMINNOACTIVE, L"", install_.c_str(),
-         install_ + L"\\Glintr7Man.chm"},
+        {"minimised", m_install + L"\\Glintr7Man.chm", L"Aide", SW_SHOWMINNOACTIVE, L"", m_install.c_str(),
+         m_install + L"\\Glintr7Man.chm"},
     };
     std::vector<std::wstring> expectedLog;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring link = links_ + L"\\link" + std::to_wstring(++n) + L".lnk";
-        EXPECT_EQ(CreateShortcut(c.target, link, c.description, c.showCommand, c.arguments, c.workingFolder, install_), S_OK);
+        const std::wstring link = m_links + L"\\link" + std::to_wstring(++n) + L".lnk";
+        EXPECT_EQ(CreateShortcut(c.target, link, c.description, c.showCommand, c.arguments, c.workingFolder, m_install),
+                  S_OK);
         expectedLog.push_back(kShellLink + link);
 
         const auto read = ReadShellLink(link);
@@ -120,40 +119,39 @@ TEST_F(CreateShortcutTest, WritesTheLinkAsAskedAndLogsIt) {
         EXPECT_EQ(Narrow(read->workingFolder), Narrow(c.workingFolder ? c.workingFolder : L""));
     }
     EXPECT_EQ(Log(), expectedLog);
-    EXPECT_TRUE(state_.BoxTexts().empty());
+    EXPECT_TRUE(m_state.BoxTexts().empty());
 }
 
 TEST_F(CreateShortcutTest, ReplacesAnEarlierLinkOfTheSameName) {
-    const std::wstring link = links_ + L"\\Glintora 7.lnk";
-    ASSERT_EQ(CreateShortcut(install_ + L"\\Glintr7Man.chm", link, L"old", SW_SHOWNORMAL, nullptr, nullptr, install_), S_OK);
-    ASSERT_EQ(CreateShortcut(install_ + L"\\Glintr7.exe", link, L"", SW_SHOWNORMAL, nullptr, nullptr, install_), S_OK);
+    const std::wstring link = m_links + L"\\Glintora 7.lnk";
+    ASSERT_EQ(CreateShortcut(m_install + L"\\Glintr7Man.chm", link, L"old", SW_SHOWNORMAL, nullptr, nullptr, m_install),
+              S_OK);
+    ASSERT_EQ(CreateShortcut(m_install + L"\\Glintr7.exe", link, L"", SW_SHOWNORMAL, nullptr, nullptr, m_install),
+              S_OK);
     const auto read = ReadShellLink(link);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(Narrow(read->target), Narrow(install_ + L"\\Glintr7.exe"));
+    EXPECT_EQ(Narrow(read->target), Narrow(m_install + L"\\Glintr7.exe"));
     EXPECT_EQ(Narrow(read->description), "");
 }
 
 TEST_F(CreateShortcutTest, RefusesPathsLongerThanItsBuffersWithoutAnyTrace) {
-    const std::wstring exe = install_ + L"\\Glintr7.exe";
+    const std::wstring exe = m_install + L"\\Glintr7.exe";
     struct Case {
         size_t targetLength;  // 0: the product
         size_t linkLength;    // 0: a short one
         bool accepted;
     };
     const Case cases[] = {
-        {511, 0, true},
-        {512, 0, false},
-        {0, 259, true},
-        {0, 260, false},
-        {512, 260, false},
+        {511, 0, true}, {512, 0, false}, {0, 259, true}, {0, 260, false}, {512, 260, false},
     };
     std::vector<std::wstring> expectedLog;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.targetLength << ", link " << c.linkLength);
-        const std::wstring target = c.targetLength ? PathOfLength(install_, c.targetLength) : exe;
-        const std::wstring link = c.linkLength ? PathOfLength(links_ + L"\\" + std::to_wstring(++n), c.linkLength, L".lnk")
-                                               : links_ + L"\\short" + std::to_wstring(++n) + L".lnk";
+        const std::wstring target = c.targetLength ? PathOfLength(m_install, c.targetLength) : exe;
+        const std::wstring link = c.linkLength
+                                      ? PathOfLength(m_links + L"\\" + std::to_wstring(++n), c.linkLength, L".lnk")
+                                      : m_links + L"\\short" + std::to_wstring(++n) + L".lnk";
         ASSERT_EQ(target.size(), c.targetLength ? c.targetLength : exe.size());
         if (c.linkLength) {
             ASSERT_EQ(link.size(), c.linkLength);
@@ -163,7 +161,7 @@ TEST_F(CreateShortcutTest, RefusesPathsLongerThanItsBuffersWithoutAnyTrace) {
         CreateDirectoryW(folder.c_str(), nullptr);
         ASSERT_TRUE(Exists(folder));
 
-        const HRESULT hr = CreateShortcut(target, link, L"", SW_SHOWNORMAL, nullptr, nullptr, install_);
+        const HRESULT hr = CreateShortcut(target, link, L"", SW_SHOWNORMAL, nullptr, nullptr, m_install);
         if (c.accepted) {
             EXPECT_EQ(hr, S_OK);
             EXPECT_TRUE(Exists(link));
@@ -174,26 +172,26 @@ TEST_F(CreateShortcutTest, RefusesPathsLongerThanItsBuffersWithoutAnyTrace) {
         }
         EXPECT_EQ(Log(), expectedLog);
     }
-    EXPECT_TRUE(state_.BoxTexts().empty());
+    EXPECT_TRUE(m_state.BoxTexts().empty());
 }
 
 TEST_F(CreateShortcutTest, ALinkThatCannotBeSavedIsNotLogged) {
-    ASSERT_TRUE(dir_.WriteFile(L"links\\plain file", "x"));
-    const std::wstring exe = install_ + L"\\Glintr7.exe";
+    ASSERT_TRUE(m_dir.WriteFile(L"links\\plain file", "x"));
+    const std::wstring exe = m_install + L"\\Glintr7.exe";
     const std::wstring linkPaths[] = {
-        links_ + L"\\no such folder\\Glintora 7.lnk",
-        links_ + L"\\plain file\\Glintora 7.lnk",
+        m_links + L"\\no such folder\\Glintora 7.lnk",
+        m_links + L"\\plain file\\Glintora 7.lnk",
         L"",
     };
     for (const std::wstring& link : linkPaths) {
         SCOPED_TRACE(Narrow(link));
-        EXPECT_TRUE(FAILED(CreateShortcut(exe, link, L"", SW_SHOWNORMAL, nullptr, nullptr, install_)));
+        EXPECT_TRUE(FAILED(CreateShortcut(exe, link, L"", SW_SHOWNORMAL, nullptr, nullptr, m_install)));
         if (!link.empty()) {
             EXPECT_FALSE(Exists(link));
         }
     }
-    EXPECT_FALSE(Exists(install_ + L"\\GltUnInst.log"));
-    EXPECT_TRUE(state_.BoxTexts().empty());
+    EXPECT_FALSE(Exists(m_install + L"\\GltUnInst.log"));
+    EXPECT_TRUE(m_state.BoxTexts().empty());
 }
 
 TEST_F(CreateShortcutTest, AFailingSetPathIsShownInEveryModeAndTheLinkStillMade) {
@@ -216,12 +214,13 @@ TEST_F(CreateShortcutTest, AFailingSetPathIsShownInEveryModeAndTheLinkStillMade)
     std::vector<std::wstring> expectedLog;
     for (int mode : modes) {
         SCOPED_TRACE(mode);
-        const size_t before = state_.Boxes().size();
-        const std::wstring link = links_ + L"\\mode" + std::to_wstring(mode) + L".lnk";
+        const size_t before = m_state.Boxes().size();
+        const std::wstring link = m_links + L"\\mode" + std::to_wstring(mode) + L".lnk";
         // Quoted, so that the quotes are gone before the shell sees the blanks.
-        EXPECT_EQ(CreateShortcut(L"\"" + blanks + L"\"", link, L"kept", SW_SHOWMAXIMIZED, L"-a", install_.c_str(), install_),
+        EXPECT_EQ(CreateShortcut(L"\"" + blanks + L"\"", link, L"kept", SW_SHOWMAXIMIZED, L"-a", m_install.c_str(),
+                                 m_install),
                   S_OK);
-        const auto boxes = state_.Boxes();
+        const auto boxes = m_state.Boxes();
         ASSERT_EQ(boxes.size(), before + 1);
         EXPECT_EQ(Narrow(boxes.back().text), "SetPath failed!");
         EXPECT_EQ(Narrow(boxes.back().caption), Narrow(kCaption));
@@ -235,7 +234,7 @@ TEST_F(CreateShortcutTest, AFailingSetPathIsShownInEveryModeAndTheLinkStillMade)
         EXPECT_EQ(Narrow(read->description), "kept");
         EXPECT_EQ(read->showCommand, SW_SHOWMAXIMIZED);
         EXPECT_EQ(Narrow(read->arguments), "-a");
-        EXPECT_EQ(Narrow(read->workingFolder), Narrow(install_));
+        EXPECT_EQ(Narrow(read->workingFolder), Narrow(m_install));
         expectedLog.push_back(kShellLink + link);
     }
     EXPECT_EQ(Log(), expectedLog);
@@ -243,9 +242,10 @@ TEST_F(CreateShortcutTest, AFailingSetPathIsShownInEveryModeAndTheLinkStillMade)
 
 // Ends the thread's apartment to count it, and puts it back.
 TEST_F(CreateShortcutTest, InitialisesComOnceAndLeavesItInitialised) {
-    const std::wstring exe = install_ + L"\\Glintr7.exe";
+    const std::wstring exe = m_install + L"\\Glintr7.exe";
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(CreateShortcut(exe, links_ + L"\\c" + std::to_wstring(i) + L".lnk", L"", SW_SHOWNORMAL, nullptr, nullptr, install_),
+        ASSERT_EQ(CreateShortcut(exe, m_links + L"\\c" + std::to_wstring(i) + L".lnk", L"", SW_SHOWNORMAL, nullptr,
+                                 nullptr, m_install),
                   S_OK);
     // Still in the single-threaded apartment of the first call...
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
@@ -256,7 +256,7 @@ TEST_F(CreateShortcutTest, InitialisesComOnceAndLeavesItInitialised) {
     if (SUCCEEDED(afterOneRelease)) CoUninitialize();
     // Whatever happened, the thread gets its apartment back for the shortcuts made after this.
     while (CoInitialize(nullptr) == RPC_E_CHANGED_MODE) CoUninitialize();
-    EXPECT_EQ(CreateShortcut(exe, links_ + L"\\after.lnk", L"", SW_SHOWNORMAL, nullptr, nullptr, install_), S_OK);
+    EXPECT_EQ(CreateShortcut(exe, m_links + L"\\after.lnk", L"", SW_SHOWNORMAL, nullptr, nullptr, m_install), S_OK);
 }
 
 TEST(NormaliseGroupName, TurnsSlashesAndTrimsBothEnds) {
@@ -285,14 +285,17 @@ class Stage {
 public:
     Stage() {
         const std::pair<int, const wchar_t*> standIns[] = {
-            {CSIDL_COMMON_PROGRAMS, L"common\\Programs"}, {CSIDL_COMMON_DESKTOPDIRECTORY, L"common\\Desktop"},
-            {CSIDL_COMMON_STARTUP, L"common\\Programs\\StartUp"}, {CSIDL_PROGRAMS, L"user\\Programs"},
-            {CSIDL_DESKTOP, L"user\\Desktop"}, {CSIDL_STARTUP, L"user\\Programs\\StartUp"},
+            {CSIDL_COMMON_PROGRAMS, L"common\\Programs"},
+            {CSIDL_COMMON_DESKTOPDIRECTORY, L"common\\Desktop"},
+            {CSIDL_COMMON_STARTUP, L"common\\Programs\\StartUp"},
+            {CSIDL_PROGRAMS, L"user\\Programs"},
+            {CSIDL_DESKTOP, L"user\\Desktop"},
+            {CSIDL_STARTUP, L"user\\Programs\\StartUp"},
             {CSIDL_MYPICTURES, L"user\\Pictures"},
         };
-        for (const auto& [csidl, relative] : standIns) folders_[csidl] = MakeFolders(relative);
-        install_ = MakeFolders(L"Program Files\\Glintora 7");
-        options.installDir = install_;
+        for (const auto& [csidl, relative] : standIns) m_folders[csidl] = MakeFolders(relative);
+        m_install = MakeFolders(L"Program Files\\Glintora 7");
+        options.installDir = m_install;
         options.groupName = L"Glintora 7";
         options.uiMode = UiSilent;
     }
@@ -301,26 +304,26 @@ public:
     SetupOptions options;
 
     // The folder the lookup gives for csidl from now on.
-    void SetFolder(int csidl, const std::wstring& folder) { folders_[csidl] = folder; }
-    std::wstring Folder(int csidl) const { return folders_.at(csidl); }
-    const std::wstring& path() const { return dir_.path(); }
-    const std::wstring& install() const { return install_; }
+    void SetFolder(int csidl, const std::wstring& folder) { m_folders[csidl] = folder; }
+    std::wstring Folder(int csidl) const { return m_folders.at(csidl); }
+    const std::wstring& path() const { return m_dir.path(); }
+    const std::wstring& install() const { return m_install; }
 
     KnownFolderLookup Lookup() {
         return [this](int csidl) {
-            asked_.push_back(csidl);
-            auto found = folders_.find(csidl);
-            return found == folders_.end() ? std::wstring() : found->second;
+            m_asked.push_back(csidl);
+            auto found = m_folders.find(csidl);
+            return found == m_folders.end() ? std::wstring() : found->second;
         };
     }
-    const std::vector<int>& Asked() const { return asked_; }
+    const std::vector<int>& Asked() const { return m_asked; }
 
-    std::vector<std::wstring> Log() const { return ReadLogLines(install_ + L"\\GltUnInst.log"); }
-    std::vector<std::wstring> Links() const { return FindLinks(dir_.path()); }
+    std::vector<std::wstring> Log() const { return ReadLogLines(m_install + L"\\GltUnInst.log"); }
+    std::vector<std::wstring> Links() const { return FindLinks(m_dir.path()); }
 
 private:
     std::wstring MakeFolders(const std::wstring& relative) {
-        std::wstring path = dir_.path();
+        std::wstring path = m_dir.path();
         size_t start = 0;
         for (;;) {
             const size_t end = relative.find(L'\\', start);
@@ -331,10 +334,10 @@ private:
         }
     }
 
-    TempDir dir_;
-    std::map<int, std::wstring> folders_;
-    std::wstring install_;
-    std::vector<int> asked_;
+    TempDir m_dir;
+    std::map<int, std::wstring> m_folders;
+    std::wstring m_install;
+    std::vector<int> m_asked;
 };
 
 // What every product shortcut of the installation holds; the help shortcut, its own.
@@ -367,8 +370,10 @@ void ExpectNothingInTheRoots(const std::wstring& groupName) {
         for (const std::wstring& name : {groupName, std::wstring(L"Glintora 7.lnk")}) {
             const std::wstring stray = root + name;
             EXPECT_FALSE(Exists(stray)) << Narrow(stray);
-            if (IsFolder(stray)) RemoveTree(stray);
-            else if (Exists(stray)) DeleteFileW(stray.c_str());
+            if (IsFolder(stray))
+                RemoveTree(stray);
+            else if (Exists(stray))
+                DeleteFileW(stray.c_str());
         }
     }
 }
@@ -459,9 +464,9 @@ TEST(ProgramGroup, WithoutAUsableCommonProgramsFolderInstallsForTheCurrentUser) 
         if (c.fallsBack) {
             EXPECT_EQ(made.installType, InstallCurrentUser);
             const std::wstring group = stage.Folder(CSIDL_PROGRAMS) + L"\\" + UniqueGroupName();
-            const std::vector<std::wstring> links = {
-                group + L"\\Glintora 7.lnk", group + L"\\Aide d'Glintora 7.lnk",
-                stage.Folder(CSIDL_DESKTOP) + L"\\Glintora 7.lnk", stage.Folder(CSIDL_STARTUP) + L"\\Glintora 7.lnk"};
+            const std::vector<std::wstring> links = {group + L"\\Glintora 7.lnk", group + L"\\Aide d'Glintora 7.lnk",
+                                                     stage.Folder(CSIDL_DESKTOP) + L"\\Glintora 7.lnk",
+                                                     stage.Folder(CSIDL_STARTUP) + L"\\Glintora 7.lnk"};
             std::vector<std::wstring> expectedLog = {kMadeDir + group};
             for (const auto& line : ShellLinkLines(links)) expectedLog.push_back(line);
             EXPECT_EQ(stage.Log(), expectedLog);
@@ -512,7 +517,8 @@ TEST(ProgramGroup, MakesEveryLevelOfTheNormalisedGroupName) {
         }
         const std::wstring group = programs + L"\\" + c.group;
         const std::vector<std::wstring> links = {group + L"\\Glintora 7.lnk", group + L"\\Aide d'Glintora 7.lnk"};
-        EXPECT_EQ(stage.Log(), (std::vector<std::wstring>{kMadeDir + group, kShellLink + links[0], kShellLink + links[1]}));
+        EXPECT_EQ(stage.Log(),
+                  (std::vector<std::wstring>{kMadeDir + group, kShellLink + links[0], kShellLink + links[1]}));
         EXPECT_EQ(stage.Links(), Sorted(links));
     }
 }
@@ -643,9 +649,11 @@ TEST(ProgramGroup, AnExistingGroupIsUsedAndLoggedAsMade) {
     const std::wstring group = stage.Folder(CSIDL_PROGRAMS) + L"\\Glintora 7";
     ASSERT_TRUE(CreateDirectoryW(group.c_str(), nullptr));
     // An earlier shortcut of the same name is replaced, a foreign one left alone.
-    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Glintora 7.lnk", L"old", 3, nullptr, nullptr, stage.install()),
+    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Glintora 7.lnk", L"old", 3, nullptr,
+                             nullptr, stage.install()),
               S_OK);
-    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Autre.lnk", L"", 1, nullptr, nullptr, stage.install()),
+    ASSERT_EQ(CreateShortcut(stage.install() + L"\\Glintr7Man.chm", group + L"\\Autre.lnk", L"", 1, nullptr, nullptr,
+                             stage.install()),
               S_OK);
     DeleteFileW((stage.install() + L"\\GltUnInst.log").c_str());
 

@@ -1,6 +1,6 @@
 // The decisions of start-up and the installer's option reader, from argument vectors.
-#include "app/option_reader.h"
 #include "app/startup.h"
+#include "app/option_reader.h"
 
 #include "support/test_support.h"
 
@@ -24,9 +24,12 @@ struct Argv {
 
 const wchar_t* RoleName(SetupRole role) {
     switch (role) {
-    case SetupRole::Installer: return L"installer";
-    case SetupRole::Uninstaller: return L"uninstaller";
-    case SetupRole::FinishUninstall: return L"finish";
+    case SetupRole::Installer:
+        return L"installer";
+    case SetupRole::Uninstaller:
+        return L"uninstaller";
+    case SetupRole::FinishUninstall:
+        return L"finish";
     }
     return L"?";
 }
@@ -67,7 +70,12 @@ TEST(Startup, CommandLineAndFileNameDecideRoleAndMode) {
         {L"C:\\setup.ex\\GltUnInst.exe", {}, SetupRole::Uninstaller, UiSilent, false, false},
         {L"C:\\Temp\\uni1A2B.TMP", {L"-delself", uninst}, SetupRole::FinishUninstall, UiInteractive, false, false},
         {L"C:\\Temp\\uni1A2B.TMP", {L"-delself", uninst, L"-s"}, SetupRole::FinishUninstall, UiSilent, true, true},
-        {L"C:\\Temp\\uni1A2B.TMP", {L"-delself", uninst, L"-sconf"}, SetupRole::FinishUninstall, UiSilentFinish, false, false},
+        {L"C:\\Temp\\uni1A2B.TMP",
+         {L"-delself", uninst, L"-sconf"},
+         SetupRole::FinishUninstall,
+         UiSilentFinish,
+         false,
+         false},
         // Case matters for -delself, and it needs its path.
         {L"C:\\Temp\\uni1A2B.TMP", {L"-DelSelf", uninst}, SetupRole::Uninstaller, UiSilent, false, false},
         {L"C:\\Temp\\uni1A2B.TMP", {L"-delself"}, SetupRole::Uninstaller, UiSilent, false, false},
@@ -112,6 +120,7 @@ struct OptionCase {
     int installType;
     std::wstring installDir;
     int runAfter, autoStart, desktopIcon;
+    bool accepted = true;  // false: the folder is no place for an installation
 };
 
 TEST(OptionReader, ArgumentVectorsGiveOptions) {
@@ -119,17 +128,36 @@ TEST(OptionReader, ArgumentVectorsGiveOptions) {
         {"nothing", {}, 1, L"C:\\Old", 1, L"C:\\Old", 0, 0, 1},
         {"instdir", {L"-instdir", L"D:\\Outils"}, 1, L"C:\\Old", 1, L"D:\\Outils", 0, 0, 1},
         {"quoted folder with backslash", {L"-instdir", L"D:\\Mon dossier\\\""}, 1, L"", 1, L"D:\\Mon dossier", 0, 0, 1},
-        {"forward slash", {L"-instdir", L"D:/Outils/"}, 1, L"", 1, L"D:/Outils", 0, 0, 1},
+        {"forward slashes become backslashes", {L"-instdir", L"D:/Outils/"}, 1, L"", 1, L"D:\\Outils", 0, 0, 1},
         {"only one backslash goes", {L"-instdir", L"D:\\Outils\\\\"}, 1, L"", 1, L"D:\\Outils\\", 0, 0, 1},
-        {"quote then slash, once each", {L"-instdir", L"D:\\a\\\"\""}, 1, L"", 1, L"D:\\a\\\"", 0, 0, 1},
+        {"quote then slash, once each: a quote is left, refused",
+         {L"-instdir", L"D:\\a\\\"\""},
+         1,
+         L"",
+         1,
+         L"",
+         0,
+         0,
+         1,
+         false},
         {"instdir last changes nothing", {L"-instdir"}, 1, L"C:\\Old", 1, L"C:\\Old", 0, 0, 1},
         {"instport last still portable", {L"-runafter", L"-instport"}, 1, L"C:\\Old", 2, L"C:\\Old", 1, 0, 1},
-        {"instport with folder", {L"-instport", L"E:\\"}, 1, L"", 2, L"E:", 0, 0, 1},
+        {"instport with a drive's root", {L"-instport", L"E:\\"}, 1, L"", 2, L"E:\\", 0, 0, 1},
         {"later folder wins", {L"-instdir", L"D:\\A", L"-instdir", L"D:\\B"}, 1, L"", 1, L"D:\\B", 0, 0, 1},
         {"capital INSTDIR ignored", {L"-INSTDIR", L"D:\\A"}, 1, L"C:\\Old", 1, L"C:\\Old", 0, 0, 1},
         {"other -inst words passed over", {L"-install", L"-instdirx", L"D:\\A"}, 1, L"C:\\Old", 1, L"C:\\Old", 0, 0, 1},
         {"switches in any case", {L"-RunAfter", L"-AUTOSTART", L"-NoDeskIco"}, 1, L"", 1, L"", 1, 1, 0},
-        {"folder is examined as an option too", {L"-instdir", L"-runafter"}, 1, L"", 1, L"-runafter", 1, 0, 1},
+        {"folder is examined as an option too, and is no full path",
+         {L"-instdir", L"-runafter"},
+         1,
+         L"C:\\Old",
+         1,
+         L"C:\\Old",
+         1,
+         0,
+         1,
+         false},
+        {"a device", {L"-instdir", L"C:\\Temp\\COM1"}, 1, L"C:\\Old", 1, L"C:\\Old", 0, 0, 1, false},
         {"allusers keeps all users", {L"-allusers"}, 1, L"", 1, L"", 0, 0, 1},
         {"allusers over current user", {L"-allusers"}, 0, L"", 1, L"", 0, 0, 1},
         {"allusers leaves portable", {L"-instport", L"E:\\P", L"-allusers"}, 1, L"", 2, L"E:\\P", 0, 0, 1},
@@ -143,7 +171,7 @@ TEST(OptionReader, ArgumentVectorsGiveOptions) {
         SetupOptions options;
         options.installType = static_cast<InstallType>(c.startType);
         options.installDir = c.startDir;
-        ReadInstallerOptions(options, a.argc(), a.argv());
+        EXPECT_EQ(ReadInstallerOptions(options, a.argc(), a.argv()), c.accepted);
         EXPECT_EQ(options.installType, c.installType);
         EXPECT_EQ(Narrow(options.installDir), Narrow(c.installDir));
         EXPECT_EQ(options.runAfter, c.runAfter);

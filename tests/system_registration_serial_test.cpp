@@ -2,11 +2,11 @@
 // HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT (serial: every key touched is saved first and put
 // back as it was), and the real regsvr32.exe with the stand-in thumbnail handler.
 #include "core/thumbnail_library.h"
-#include "support/options.h"
 #include "install/system_registration.h"
+#include "support/options.h"
 
-#include "core/setup_options.h"
 #include "core/registry.h"
+#include "core/setup_options.h"
 #include "support/registry_tree.h"
 #include "support/test_support.h"
 #include "support/thumbnail_standin.h"
@@ -38,8 +38,8 @@ constexpr const wchar_t* kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVer
 constexpr const wchar_t* kProgIdCommand = L"Glintora.7\\shell\\open\\command";
 constexpr const wchar_t* kOpenWithCommand = L"Applications\\Glintr7.exe\\shell\\open\\command";
 
-const wchar_t* const kExtensions[] = {L".bmp", L".dib", L".gif", L".jpg",  L".jpeg", L".tif", L".tiff",
-                                      L".png", L".cmp", L".tga", L".wpg", L".jp2", L".j2k", L".dgl"};
+const wchar_t* const kExtensions[] = {L".bmp", L".dib", L".gif", L".jpg", L".jpeg", L".tif", L".tiff",
+                                      L".png", L".cmp", L".tga", L".wpg", L".jp2",  L".j2k", L".dgl"};
 
 // The trees in which all of those keys lie; saved, emptied for each case, and put back.
 struct Tree {
@@ -163,7 +163,7 @@ std::vector<Value> ExpectedValues(const std::wstring& dir, const Expectation& e)
         {lm, kUninstall, L"MajorVersion", REG_DWORD, L"", e.major},
         {lm, kUninstall, L"MinorVersion", REG_DWORD, L"", e.minor},
         {lm, kUninstall, L"Publisher", REG_SZ, L"Morvane Technology LLC", 0},
-        {lm, kUninstall, L"UninstallString", REG_SZ, dir + L"\\GltUnInst.exe", 0},
+        {lm, kUninstall, L"UninstallString", REG_SZ, L"\"" + dir + L"\\GltUnInst.exe\"", 0},
         {lm, kUninstall, L"URLInfoAbout", REG_SZ, L"http://www.morvane.com", 0},
         {cr, kOpenWithCommand, L"", REG_SZ, command, 0},
     };
@@ -210,26 +210,26 @@ class SystemRegistration : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const Tree& tree : kTrees)
-            trees_.push_back(std::make_unique<glt::test::SavedRegTree>(tree.root, tree.subkey));
+            m_trees.push_back(std::make_unique<glt::test::SavedRegTree>(tree.root, tree.subkey));
         ASSERT_TRUE(ClearAll());
     }
 
     bool ClearAll() const {
         bool cleared = true;
-        for (const auto& tree : trees_) cleared &= tree->Clear();
+        for (const auto& tree : m_trees) cleared &= tree->Clear();
         return cleared && PresentValues().empty();
     }
 
     void Apply(const Case& c) {
-        options_.installDir = c.dir;
-        options_.installType = c.installType;
-        options_.osVersion.dwMajorVersion = c.osMajor;
-        options_.osVersion.dwMinorVersion = c.osMinor;
-        options_.productVersion = c.version;
+        m_options.installDir = c.dir;
+        m_options.installType = c.installType;
+        m_options.osVersion.dwMajorVersion = c.osMajor;
+        m_options.osVersion.dwMinorVersion = c.osMinor;
+        m_options.productVersion = c.version;
     }
 
-    SetupOptions options_ = glt::test::StartupOptions();
-    std::vector<std::unique_ptr<glt::test::SavedRegTree>> trees_;
+    SetupOptions m_options = glt::test::StartupOptions();
+    std::vector<std::unique_ptr<glt::test::SavedRegTree>> m_trees;
 };
 
 TEST_F(SystemRegistration, WritesEveryValueOfTheTablesAndNothingElse) {
@@ -254,7 +254,7 @@ TEST_F(SystemRegistration, WritesEveryValueOfTheTablesAndNothingElse) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ClearAll());
         Apply({dir, c.installType, c.major, c.minor});
-        RegisterWithSystem(options_);
+        RegisterWithSystem(m_options);
         Expectation e;
         e.allUsers = c.allUsers;
         e.association = c.association;
@@ -270,7 +270,7 @@ TEST_F(SystemRegistration, ValuesComeInTheOrderOfTheSteps) {
     e.association = kWindows8;
     std::vector<std::string> expected, planned;
     for (const Value& v : ExpectedValues(dir, e)) expected.push_back(Label(v) + " = " + Render(v));
-    for (const RegistrationValue& v : RegistrationValues(options_)) {
+    for (const RegistrationValue& v : RegistrationValues(m_options)) {
         Value seen{v.root, v.subkey, v.name ? v.name : L"", v.type, v.text, v.number};
         planned.push_back(Label(seen) + " = " + Render(seen));
     }
@@ -295,7 +295,7 @@ TEST_F(SystemRegistration, VersionTextsPadMinorAndBuildOnly) {
         SCOPED_TRACE(Narrow(c.display));
         ASSERT_TRUE(ClearAll());
         Apply({dir, InstallAllUsers, 6, 1, c.version});
-        WriteRegistrationValues(options_);
+        WriteRegistrationValues(m_options);
         const HKEY lm = HKEY_LOCAL_MACHINE;
         for (const Value& v : {Value{lm, kUninstall, L"DisplayVersion", REG_SZ, c.display, 0},
                                Value{lm, kUninstall, L"VersionMajor", REG_SZ, c.major, 0},
@@ -319,7 +319,7 @@ TEST_F(SystemRegistration, AValueThatCannotBeWrittenIsSkippedAndTheRestFollows) 
     }
     const std::wstring dir = L"C:\\Program Files\\Glintora 7";
     Apply({dir, InstallAllUsers, 6, 1});
-    WriteRegistrationValues(options_);
+    WriteRegistrationValues(m_options);
     std::vector<Value> expected;
     for (const Value& v : ExpectedValues(dir, Expectation{}))
         if (v.key != kProgIdCommand && v.key != kAssociations) expected.push_back(v);
@@ -343,7 +343,7 @@ TEST_F(SystemRegistration, PortableOrFolderlessInstallationRegistersNothing) {
         const std::wstring log = tmp.Path(L"thumbnail.log");
         ScopedVariable logTo(glt::test::kThumbnailLogVariable, log);
         Apply({c.folder ? dir : L"", c.installType, 6, 1});
-        RegisterWithSystem(options_);
+        RegisterWithSystem(m_options);
         EXPECT_EQ(PresentValues(), std::set<std::string>{});
         for (const Tree& tree : kTrees)
             EXPECT_FALSE(glt::test::ReadRegTree(tree.root, tree.subkey).exists) << Narrow(tree.subkey);
@@ -391,7 +391,7 @@ TEST_F(SystemRegistration, RegistersTheThumbnailHandlerSilentlyWithoutWaitingFor
     glt::test::MessageBoxAnswerer anyBoxes(0, {});
 
     Apply({dir, InstallAllUsers, 6, 1});
-    RegisterWithSystem(options_);
+    RegisterWithSystem(m_options);
     EXPECT_EQ(glt::test::ReadThumbnailRecords(log).size(), 0u) << "waited for regsvr32";
     ExpectExactly(ExpectedValues(dir, Expectation{}));
 
@@ -405,7 +405,7 @@ TEST_F(SystemRegistration, RegistersTheThumbnailHandlerSilentlyWithoutWaitingFor
     EXPECT_EQ(Narrow(r.event), "register");
     EXPECT_TRUE(SameText(r.module, library)) << Narrow(r.module);
     EXPECT_TRUE(SameText(r.folder, dir)) << "working folder " << Narrow(r.folder);
-    EXPECT_EQ(Narrow(r.commandLine), Narrow(L"regsvr32.exe /s \"" + library + L"\""));
+    EXPECT_EQ(Narrow(r.commandLine), Narrow(glt::test::kSystemRegsvr32 + (L" /s \"" + library + L"\"")));
     // Wine's regsvr32 reports on its console, never in a box (the command line above is what
     // shows "/s" here); on Windows its box would be captioned "RegSvr32".
     EXPECT_EQ(ownBoxes.Boxes().size(), 0u);
@@ -437,8 +437,8 @@ TEST(RegistrationChild, RegistersUnderThisProcesssWindowsVersion) {
     options.installType = InstallAllUsers;
     options.productVersion = {7, 1, 3, 0};
     RegisterWithSystem(options);
-    const std::string seen = std::to_string(options.osVersion.dwMajorVersion) + "." +
-                             std::to_string(options.osVersion.dwMinorVersion);
+    const std::string seen =
+        std::to_string(options.osVersion.dwMajorVersion) + "." + std::to_string(options.osVersion.dwMinorVersion);
     FILE* f = _wfopen(report.c_str(), L"wb");
     ASSERT_NE(f, nullptr);
     fputs(seen.c_str(), f);

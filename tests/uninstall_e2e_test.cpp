@@ -21,9 +21,6 @@ namespace {
 
 using namespace glt::test;
 
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool WriteText(const std::wstring& path, const std::string& text) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
@@ -44,22 +41,22 @@ protected:
     // sample payload, with the product's own registration run finished (and the thumbnail
     // handler's, where the system has one).
     void Install(const std::wstring& args = L"-s", bool thumbnailHandler = true) {
-        clean_ = TakeSnapshot(dir_);
+        m_clean = TakeSnapshot(m_dir);
         MakePayload(kPayload);
         const SetupRun run = RunSetup(kPayload, args);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
         ASSERT_TRUE(WaitForProductEvent(L"regonly"));
         if (thumbnailHandler) {
-            ASSERT_TRUE(WaitForThumbnailEvent(L"register " + dir_ + L"\\x64\\ThumbDgl64.dll"));
+            ASSERT_TRUE(WaitForThumbnailEvent(L"register " + m_dir + L"\\x64\\ThumbDgl64.dll"));
         }
-        ASSERT_TRUE(Exists(dir_ + L"\\GltUnInst.exe"));
+        ASSERT_TRUE(Exists(m_dir + L"\\GltUnInst.exe"));
     }
 
     void ExpectNothingLeft() {
-        const MachineSnapshot now = TakeSnapshot(dir_);
-        EXPECT_TRUE(now == clean_) << Describe(now);
-        EXPECT_FALSE(Exists(dir_));
+        const MachineSnapshot now = TakeSnapshot(m_dir);
+        EXPECT_TRUE(now == m_clean) << Describe(now);
+        EXPECT_FALSE(Exists(m_dir));
         EXPECT_FALSE(Exists(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7"));
     }
 
@@ -76,26 +73,26 @@ protected:
         EXPECT_FALSE(Exists(copies[0]));
     }
 
-    std::wstring dir_ = kProgramFilesFolder + L"\\Glintora 7";
-    MachineSnapshot clean_;
+    std::wstring m_dir = kProgramFilesFolder + L"\\Glintora 7";
+    MachineSnapshot m_clean;
 };
 
 TEST_F(Uninstallation, QuietRemovesEverythingAndLeavesOnlyItsCopyToTheRestart) {
     Install();
-    const SetupRun run = RunUninstaller(dir_, L"");
+    const SetupRun run = RunUninstaller(m_dir, L"");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
     ExpectNothingLeft();
     EXPECT_TRUE(WaitForProductEvent(L"unregonly"));
-    const std::wstring handler = dir_ + L"\\x64\\ThumbDgl64.dll";
+    const std::wstring handler = m_dir + L"\\x64\\ThumbDgl64.dll";
     ASSERT_TRUE(WaitForThumbnailEvent(L"unregister " + handler));
     // As at the registration: the 32-bit uninstaller's regsvr32 hands the 64-bit library to the
     // 64-bit one.
     const auto records = ReadThumbnailRecords(std::wstring(kRecords) + L"\\thumbnail.log");
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(Narrow(records.back().commandLine),
-              Narrow((kShippingBuild ? L"C:\\windows\\system32\\regsvr32.exe" : L"regsvr32.exe") +
+              Narrow((kShippingBuild ? L"C:\\windows\\system32\\regsvr32.exe" : kSystemRegsvr32) +
                      std::wstring(L" /s /u \"") + handler + L"\""));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"));
     ExpectTheCopyGoesAtTheRestart();
@@ -103,18 +100,18 @@ TEST_F(Uninstallation, QuietRemovesEverythingAndLeavesOnlyItsCopyToTheRestart) {
 
 TEST_F(Uninstallation, WithVAsksFirstAndEndsWithItsMessage) {
     Install();
-    const MachineSnapshot installed = TakeSnapshot(dir_);
+    const MachineSnapshot installed = TakeSnapshot(m_dir);
 
-    const SetupRun declined = RunUninstaller(dir_, L"-v", {IDNO});
+    const SetupRun declined = RunUninstaller(m_dir, L"-v", {IDNO});
     ASSERT_TRUE(declined.finished);
     EXPECT_EQ(declined.exitCode, 1602u);
     ASSERT_EQ(declined.boxes.size(), 1u);
     EXPECT_EQ(Narrow(declined.boxes[0].text), Narrow(kConfirmUninstallText));
     EXPECT_EQ(declined.boxes[0].defaultButton, IDNO);
-    EXPECT_TRUE(TakeSnapshot(dir_) == installed);
+    EXPECT_TRUE(TakeSnapshot(m_dir) == installed);
     EXPECT_TRUE(TemporaryCopies().empty());
 
-    const SetupRun run = RunUninstaller(dir_, L"-v", {IDYES, IDOK});
+    const SetupRun run = RunUninstaller(m_dir, L"-v", {IDYES, IDOK});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
     ASSERT_EQ(run.boxes.size(), 2u);
@@ -127,14 +124,14 @@ TEST_F(Uninstallation, WithVAsksFirstAndEndsWithItsMessage) {
 }
 
 TEST_F(Uninstallation, PathsWithSpacesArriveWhole) {
-    dir_ = L"C:\\Mes Programmes\\Glintora 7 beta";
-    Install(L"-s -instdir \"" + dir_ + L"\"");
-    ASSERT_TRUE(Exists(dir_ + L"\\Glintr7.exe"));
+    m_dir = L"C:\\Mes Programmes\\Glintora 7 beta";
+    Install(L"-s -instdir \"" + m_dir + L"\"");
+    ASSERT_TRUE(Exists(m_dir + L"\\Glintr7.exe"));
     const std::wstring temp = L"C:\\Dossier temporaire";
     ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
     _wputenv((L"TMP=" + temp).c_str());
     _wputenv((L"TEMP=" + temp).c_str());
-    const SetupRun run = RunUninstaller(dir_, L"");
+    const SetupRun run = RunUninstaller(m_dir, L"");
     ASSERT_TRUE(run.finished);
     ExpectNothingLeft();
     const auto copies = TemporaryCopies();
@@ -146,33 +143,34 @@ TEST_F(Uninstallation, TheRunningProductIsClosedAndWhatIsHeldGoesAtTheRestart) {
     Install();
     // A product that does not answer the close request: only its termination ends it.
     ChildProcess product;
-    ASSERT_TRUE(product.Start(Quote(dir_ + L"\\Glintr7.exe") + L" -ignoreclose", dir_));
+    ASSERT_TRUE(product.Start(Quote(m_dir + L"\\Glintr7.exe") + L" -ignoreclose", m_dir));
     ASSERT_TRUE(WaitForProductEvent(L"ready"));
-    const std::wstring held = dir_ + L"\\lang\\fr.txt";
+    const std::wstring held = m_dir + L"\\lang\\fr.txt";
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({held}));
 
-    const SetupRun run = RunUninstaller(dir_, L"");
+    const SetupRun run = RunUninstaller(m_dir, L"");
     ASSERT_TRUE(run.finished);
     EXPECT_TRUE(product.Wait(5000)) << "the product was not terminated";
     for (const auto& e : ProductEvents()) EXPECT_NE(Narrow(e), "exit") << "the product ended by itself";
     // The held file and the folders above it wait for the restart; the rest is gone.
     EXPECT_TRUE(Exists(held));
-    EXPECT_EQ(ReadTree(dir_), (std::map<std::wstring, std::string>{{L"lang\\", ""}, {L"lang\\fr.txt", ReadFileBytes(held)}}));
-    const auto pending = PendingOperationsIn(dir_);
+    EXPECT_EQ(ReadTree(m_dir),
+              (std::map<std::wstring, std::string>{{L"lang\\", ""}, {L"lang\\fr.txt", ReadFileBytes(held)}}));
+    const auto pending = PendingOperationsIn(m_dir);
     const auto scheduled = [&](const std::wstring& path) {
         for (const auto& op : pending)
             if (_wcsicmp(op.path.c_str(), path.c_str()) == 0 && op.newPath.empty()) return true;
         return false;
     };
     EXPECT_TRUE(scheduled(held));
-    EXPECT_TRUE(scheduled(dir_ + L"\\lang"));
-    EXPECT_TRUE(scheduled(dir_));
+    EXPECT_TRUE(scheduled(m_dir + L"\\lang"));
+    EXPECT_TRUE(scheduled(m_dir));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane"));
 
     holder.Release();
     ASSERT_TRUE(RunRestart());
-    EXPECT_FALSE(Exists(dir_));
+    EXPECT_FALSE(Exists(m_dir));
 }
 
 class Associations : public Uninstallation {};
@@ -186,7 +184,7 @@ TEST_F(Associations, AsWindows10TheClaimedUserChoiceGoesAndOthersStay) {
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".png\\UserChoice", L"Progid", L"Applications\\Autre.exe"));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".png", L"GlintrOld", L"mspaint.exe"));
 
-    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    ASSERT_TRUE(RunUninstaller(m_dir, L"").finished);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, exts + L".bmp\\UserChoice"));
     EXPECT_FALSE(ReadValue(HKEY_CURRENT_USER, exts + L".bmp", L"GlintrOld"));
     const auto kept = ReadValue(HKEY_CURRENT_USER, exts + L".png\\UserChoice", L"Progid");
@@ -206,7 +204,7 @@ TEST_F(Associations, AsWindowsXpTheApplicationValueIsRestoredOrDeleted) {
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".tif", L"Application", L"Autre.exe"));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, exts + L".tif", L"GlintrOld", L"mspaint.exe"));
 
-    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    ASSERT_TRUE(RunUninstaller(m_dir, L"").finished);
     const auto restored = ReadValue(HKEY_CURRENT_USER, exts + L".jpg", L"Application");
     ASSERT_TRUE(restored);
     EXPECT_EQ(Narrow(restored->text), "mspaint.exe");
@@ -225,25 +223,25 @@ TEST_F(Associations, AsWindowsXpTheApplicationValueIsRestoredOrDeleted) {
 TEST_F(Uninstallation, AMakerKeyStaysWhileAnotherProductLivesInIt) {
     Install();
     ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Autre produit", L"Path", L"C:\\Autre"));
-    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+    ASSERT_TRUE(RunUninstaller(m_dir, L"").finished);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7"));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Autre produit"));
 }
 
 TEST_F(Uninstallation, WithoutAnyLogTheRegistryAndTheDefaultShortcutsStillGo) {
     Install();
-    ASSERT_TRUE(DeleteFileW((dir_ + L"\\GltUnInst.log").c_str()));
-    ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
-    const MachineSnapshot now = TakeSnapshot(dir_);
-    EXPECT_TRUE(now.keys == clean_.keys);
+    ASSERT_TRUE(DeleteFileW((m_dir + L"\\GltUnInst.log").c_str()));
+    ASSERT_TRUE(RunUninstaller(m_dir, L"").finished);
+    const MachineSnapshot now = TakeSnapshot(m_dir);
+    EXPECT_TRUE(now.keys == m_clean.keys);
     EXPECT_TRUE(now.links.empty()) << Describe(now);
     EXPECT_FALSE(Exists(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Glintora 7"));
     // Nothing says which files are the product's: the folder keeps them, and is handed to the
     // restart, which removes it only if it is empty by then.
-    EXPECT_TRUE(Exists(dir_ + L"\\Glintr7.exe"));
-    EXPECT_FALSE(Exists(dir_ + L"\\GltUnInst.exe"));
+    EXPECT_TRUE(Exists(m_dir + L"\\Glintr7.exe"));
+    EXPECT_FALSE(Exists(m_dir + L"\\GltUnInst.exe"));
     ASSERT_TRUE(RunRestart());
-    EXPECT_TRUE(Exists(dir_ + L"\\Glintr7.exe"));
+    EXPECT_TRUE(Exists(m_dir + L"\\Glintr7.exe"));
 }
 
 TEST_F(Uninstallation, ARenamedGroupGoesThroughItsLogLineUnlessTheUserAddedToIt) {
@@ -251,9 +249,9 @@ TEST_F(Uninstallation, ARenamedGroupGoesThroughItsLogLineUnlessTheUserAddedToIt)
     const std::wstring group = ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Outils\\Glintora";
     for (bool userAddedAShortcut : {false, true}) {
         SCOPED_TRACE(userAddedAShortcut);
-        ASSERT_EQ(SHCreateDirectoryExW(nullptr, dir_.c_str(), nullptr), ERROR_SUCCESS);
-        ASSERT_TRUE(WriteText(dir_ + L"\\GltUnInst.log", "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk\r\n"));
-        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7", L"Path", dir_));
+        ASSERT_EQ(SHCreateDirectoryExW(nullptr, m_dir.c_str(), nullptr), ERROR_SUCCESS);
+        ASSERT_TRUE(WriteText(m_dir + L"\\GltUnInst.log", "Shell Link: " + Narrow(group) + "\\Glintora 7.lnk\r\n"));
+        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7", L"Path", m_dir));
         ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Morvane\\Glintora 7", L"AllUsers", L"B"));
         MakePayload(kPayload);
         ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
@@ -262,13 +260,13 @@ TEST_F(Uninstallation, ARenamedGroupGoesThroughItsLogLineUnlessTheUserAddedToIt)
             ASSERT_TRUE(WriteText(group + L"\\Mon raccourci.lnk", "the user's"));
         }
 
-        ASSERT_TRUE(RunUninstaller(dir_, L"").finished);
+        ASSERT_TRUE(RunUninstaller(m_dir, L"").finished);
         EXPECT_FALSE(Exists(group + L"\\Glintora 7.lnk"));
         EXPECT_FALSE(Exists(group + L"\\Aide d'Glintora 7.lnk"));
         EXPECT_EQ(Exists(group + L"\\Mon raccourci.lnk"), userAddedAShortcut);
         EXPECT_EQ(Exists(group), userAddedAShortcut);
         EXPECT_EQ(Exists(ShellFolder(CSIDL_COMMON_PROGRAMS) + L"\\Outils"), userAddedAShortcut);
-        EXPECT_FALSE(Exists(dir_));
+        EXPECT_FALSE(Exists(m_dir));
     }
 }
 

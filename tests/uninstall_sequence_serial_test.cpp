@@ -4,13 +4,13 @@
 // stand-in product and a simulated restart for what is handed to it.
 #include "uninstall/uninstall_sequence.h"
 
+#include "core/installation_log.h"
+#include "core/known_folders.h"
 #include "core/process.h"
+#include "core/registry.h"
 #include "core/setup_options.h"
 #include "install/shortcuts.h"
 #include "install/system_registration.h"
-#include "core/known_folders.h"
-#include "core/registry.h"
-#include "core/installation_log.h"
 
 #include "support/file_tree.h"
 #include "support/options.h"
@@ -36,8 +36,6 @@
 namespace {
 
 using namespace glt::test;
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool KeyExists(HKEY root, const std::wstring& subkey) {
     HKEY key = nullptr;
@@ -75,12 +73,14 @@ void SetWindowsVersion(SetupOptions& options, DWORD major, DWORD minor) {
 // a user who is logged on, and unloaded at the end.
 class LoadedUserHive {
 public:
-    explicit LoadedUserHive(const TempDir& dir) : name_(L"GlintoraTests.Hive." + std::to_wstring(GetCurrentProcessId())) {
+    explicit LoadedUserHive(const TempDir& dir)
+        : m_name(L"GlintoraTests.Hive." + std::to_wstring(GetCurrentProcessId())) {
         const std::wstring file = dir.Path(L"user.hive");
         // Saving and loading hives are privileges that an administrator holds but has to enable.
         HANDLE token = nullptr;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
-        const bool enabled = EnablePrivilege(token, SE_BACKUP_NAME, true) && EnablePrivilege(token, SE_RESTORE_NAME, true);
+        const bool enabled =
+            EnablePrivilege(token, SE_BACKUP_NAME, true) && EnablePrivilege(token, SE_RESTORE_NAME, true);
         CloseHandle(token);
         if (!enabled) {
             ADD_FAILURE() << "cannot enable the backup and restore privileges";
@@ -95,48 +95,50 @@ public:
             ADD_FAILURE() << "RegSaveKeyW: " << saved;
             return;
         }
-        const LSTATUS loaded = RegLoadKeyW(HKEY_USERS, name_.c_str(), file.c_str());
-        loaded_ = loaded == ERROR_SUCCESS;
-        if (!loaded_) ADD_FAILURE() << "RegLoadKeyW: " << loaded;
+        const LSTATUS loaded = RegLoadKeyW(HKEY_USERS, m_name.c_str(), file.c_str());
+        m_loaded = loaded == ERROR_SUCCESS;
+        if (!m_loaded) ADD_FAILURE() << "RegLoadKeyW: " << loaded;
     }
     ~LoadedUserHive() {
-        if (loaded_) RegUnLoadKeyW(HKEY_USERS, name_.c_str());
+        if (m_loaded) RegUnLoadKeyW(HKEY_USERS, m_name.c_str());
     }
     LoadedUserHive(const LoadedUserHive&) = delete;
     LoadedUserHive& operator=(const LoadedUserHive&) = delete;
 
-    bool loaded() const { return loaded_; }
+    bool loaded() const { return m_loaded; }
     // A path below the hive, relative to HKEY_USERS.
-    std::wstring Key(const std::wstring& relative) const { return name_ + L"\\" + relative; }
+    std::wstring Key(const std::wstring& relative) const { return m_name + L"\\" + relative; }
 
 private:
-    std::wstring name_;
-    bool loaded_ = false;
+    std::wstring m_name;
+    bool m_loaded = false;
 };
 
 // ---- DeleteRegTree and DeleteRegKeyIfNoSubkeys
 
 class RegistryKeys : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(RegOpenKeyExW(reg_.root(), reg_.subkey().c_str(), 0, KEY_ALL_ACCESS, &key_), ERROR_SUCCESS); }
-    void TearDown() override { RegCloseKey(key_); }
+    void SetUp() override {
+        ASSERT_EQ(RegOpenKeyExW(m_reg.root(), m_reg.subkey().c_str(), 0, KEY_ALL_ACCESS, &m_key), ERROR_SUCCESS);
+    }
+    void TearDown() override { RegCloseKey(m_key); }
 
     bool Make(const std::vector<std::wstring>& keys) const {
         for (const auto& k : keys)
-            if (!MakeKey(key_, k)) return false;
+            if (!MakeKey(m_key, k)) return false;
         return true;
     }
     bool Value(const std::wstring& subkey, const wchar_t* name) const {
-        return WriteRegString(key_, subkey, name, L"data");
+        return WriteRegString(m_key, subkey, name, L"data");
     }
     std::set<std::wstring> Keys() const {
-        std::set<std::wstring> keys = ReadRegTree(reg_.root(), reg_.subkey()).keys;
+        std::set<std::wstring> keys = ReadRegTree(m_reg.root(), m_reg.subkey()).keys;
         keys.erase(L"");
         return keys;
     }
 
-    TestRegKey reg_;
-    HKEY key_ = nullptr;
+    TestRegKey m_reg;
+    HKEY m_key = nullptr;
 };
 
 TEST_F(RegistryKeys, DeleteRegTreeTakesEveryLevelAndEverySibling) {
@@ -146,24 +148,24 @@ TEST_F(RegistryKeys, DeleteRegTreeTakesEveryLevelAndEverySibling) {
     ASSERT_TRUE(Value(L"tree\\a\\x\\deep", nullptr));
     ASSERT_TRUE(Value(L"tree\\c", L"w"));
 
-    EXPECT_TRUE(DeleteRegTree(key_, L"tree"));
+    EXPECT_TRUE(DeleteRegTree(m_key, L"tree"));
     EXPECT_EQ(Keys(), (std::set<std::wstring>{L"other", L"other\\kept"}));
 }
 
 TEST_F(RegistryKeys, DeleteRegTreeOfAPathTakesItsLastKeyOnly) {
     ASSERT_TRUE(Make({L"outer\\inner\\below", L"outer\\beside"}));
-    EXPECT_TRUE(DeleteRegTree(key_, L"outer\\inner"));
+    EXPECT_TRUE(DeleteRegTree(m_key, L"outer\\inner"));
     EXPECT_EQ(Keys(), (std::set<std::wstring>{L"outer", L"outer\\beside"}));
 }
 
 TEST_F(RegistryKeys, DeleteRegTreeOfNothingChangesNothing) {
     ASSERT_TRUE(Make({L"kept\\below"}));
     ASSERT_TRUE(Value(L"", L"own"));
-    EXPECT_FALSE(DeleteRegTree(key_, L"missing"));
+    EXPECT_FALSE(DeleteRegTree(m_key, L"missing"));
     // An empty path would name the parent itself, with everything in it.
-    EXPECT_FALSE(DeleteRegTree(key_, L""));
+    EXPECT_FALSE(DeleteRegTree(m_key, L""));
     EXPECT_EQ(Keys(), (std::set<std::wstring>{L"kept", L"kept\\below"}));
-    EXPECT_EQ(ReadRegString(key_, L"", L"own"), L"data");
+    EXPECT_EQ(ReadRegString(m_key, L"", L"own"), L"data");
 }
 
 TEST_F(RegistryKeys, DeleteRegKeyIfNoSubkeysLeavesAKeyThatHoldsOne) {
@@ -172,13 +174,13 @@ TEST_F(RegistryKeys, DeleteRegKeyIfNoSubkeysLeavesAKeyThatHoldsOne) {
     ASSERT_TRUE(Value(L"empty", nullptr));
     ASSERT_TRUE(Value(L"holding", L"b"));
 
-    DeleteRegKeyIfNoSubkeys(key_, L"empty");
-    DeleteRegKeyIfNoSubkeys(key_, L"holding");
-    DeleteRegKeyIfNoSubkeys(key_, L"missing");
-    DeleteRegKeyIfNoSubkeys(key_, L"");
+    DeleteRegKeyIfNoSubkeys(m_key, L"empty");
+    DeleteRegKeyIfNoSubkeys(m_key, L"holding");
+    DeleteRegKeyIfNoSubkeys(m_key, L"missing");
+    DeleteRegKeyIfNoSubkeys(m_key, L"");
     // Without subkeys it goes with its values; with one it stays, values and all.
     EXPECT_EQ(Keys(), (std::set<std::wstring>{L"holding", L"holding\\product", L"neighbour"}));
-    EXPECT_EQ(ReadRegString(key_, L"holding", L"b"), L"data");
+    EXPECT_EQ(ReadRegString(m_key, L"holding", L"b"), L"data");
 }
 
 // ---- RemoveRegistryEntries
@@ -200,12 +202,12 @@ struct Place {
 class RegistryCleanUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(hive_.loaded());
+        ASSERT_TRUE(m_hive.loaded());
         const std::vector<Place> places = {
             {HKEY_LOCAL_MACHINE, kMakerKey},
             {HKEY_CURRENT_USER, kMakerKey},
-            {HKEY_USERS, hive_.Key(kMakerKey)},
-            {HKEY_USERS, hive_.Key(kOpenWithKey)},
+            {HKEY_USERS, m_hive.Key(kMakerKey)},
+            {HKEY_USERS, m_hive.Key(kOpenWithKey)},
             {HKEY_CURRENT_USER, kOpenWithKey},
             {HKEY_LOCAL_MACHINE, kOpenWithKey},
             {HKEY_LOCAL_MACHINE, kUninstallEntry},
@@ -216,16 +218,16 @@ protected:
             {HKEY_CLASSES_ROOT, L"Glintora.7"},
         };
         for (const Place& p : places) {
-            saved_.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
-            ASSERT_TRUE(saved_.back()->Clear()) << Narrow(p.subkey);
+            m_saved.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
+            ASSERT_TRUE(m_saved.back()->Clear()) << Narrow(p.subkey);
         }
     }
 
     static void Remove() { RemoveRegistryEntries(L"Morvane", L"Glintora 7", L"Glintora 7", L"Glintr7.exe"); }
 
-    TempDir dir_;
-    LoadedUserHive hive_{dir_};
-    std::vector<std::unique_ptr<SavedRegTree>> saved_;
+    TempDir m_dir;
+    LoadedUserHive m_hive{m_dir};
+    std::vector<std::unique_ptr<SavedRegTree>> m_saved;
 };
 
 TEST_F(RegistryCleanUp, WhatTheRegistrationWroteIsGone) {
@@ -255,7 +257,7 @@ TEST_F(RegistryCleanUp, WhatTheRegistrationWroteIsGone) {
 TEST_F(RegistryCleanUp, TheMakerKeyGoesOnlyWhenNoOtherProductIsLeftInIt) {
     // In each place the clean-up visits: the machine, the current user and a loaded user hive.
     const std::vector<Place> makers = {
-        {HKEY_LOCAL_MACHINE, kMakerKey}, {HKEY_CURRENT_USER, kMakerKey}, {HKEY_USERS, hive_.Key(kMakerKey)}};
+        {HKEY_LOCAL_MACHINE, kMakerKey}, {HKEY_CURRENT_USER, kMakerKey}, {HKEY_USERS, m_hive.Key(kMakerKey)}};
     for (bool otherProduct : {false, true}) {
         SCOPED_TRACE(otherProduct ? "another product beside" : "this product alone");
         for (const Place& m : makers) {
@@ -281,13 +283,13 @@ TEST_F(RegistryCleanUp, TheMakerKeyGoesOnlyWhenNoOtherProductIsLeftInIt) {
 }
 
 TEST_F(RegistryCleanUp, EveryLoadedUserHiveLosesTheOpenWithEntry) {
-    for (const Place& p : {Place{HKEY_USERS, hive_.Key(kOpenWithKey)}, Place{HKEY_CURRENT_USER, kOpenWithKey}})
+    for (const Place& p : {Place{HKEY_USERS, m_hive.Key(kOpenWithKey)}, Place{HKEY_CURRENT_USER, kOpenWithKey}})
         ASSERT_TRUE(WriteRegString(p.root, p.subkey + L"\\shell\\open\\command", nullptr, L"x"));
-    ASSERT_TRUE(MakeKey(HKEY_USERS, hive_.Key(L"SOFTWARE\\Classes\\Applications\\Other.exe")));
+    ASSERT_TRUE(MakeKey(HKEY_USERS, m_hive.Key(L"SOFTWARE\\Classes\\Applications\\Other.exe")));
     Remove();
-    EXPECT_FALSE(KeyExists(HKEY_USERS, hive_.Key(kOpenWithKey)));
+    EXPECT_FALSE(KeyExists(HKEY_USERS, m_hive.Key(kOpenWithKey)));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kOpenWithKey));
-    EXPECT_TRUE(KeyExists(HKEY_USERS, hive_.Key(L"SOFTWARE\\Classes\\Applications\\Other.exe")));
+    EXPECT_TRUE(KeyExists(HKEY_USERS, m_hive.Key(L"SOFTWARE\\Classes\\Applications\\Other.exe")));
 }
 
 TEST_F(RegistryCleanUp, AnUninstallEntryWithSubkeysStays) {
@@ -312,20 +314,21 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"GlintoraTestsNotifications";
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        m_window =
+            CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
         SHChangeNotifyEntry everything = {nullptr, TRUE};
-        id_ = SHChangeNotifyRegister(window_, SHCNRF_ShellLevel | SHCNRF_InterruptLevel, SHCNE_ASSOCCHANGED, kMessage,
-                                     1, &everything);
-        count_ = 0;
+        m_id = SHChangeNotifyRegister(m_window, SHCNRF_ShellLevel | SHCNRF_InterruptLevel, SHCNE_ASSOCCHANGED, kMessage,
+                                      1, &everything);
+        m_count = 0;
     }
     ~AssociationNotifications() {
-        if (id_) SHChangeNotifyDeregister(id_);
-        if (window_) DestroyWindow(window_);
+        if (m_id) SHChangeNotifyDeregister(m_id);
+        if (m_window) DestroyWindow(m_window);
     }
     AssociationNotifications(const AssociationNotifications&) = delete;
     AssociationNotifications& operator=(const AssociationNotifications&) = delete;
 
-    bool registered() const { return id_ != 0; }
+    bool registered() const { return m_id != 0; }
     // How many arrived, with time for late ones to come in.
     int Take() {
         const ULONGLONG end = GetTickCount64() + 500;
@@ -334,18 +337,18 @@ public:
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
             Sleep(10);
         }
-        return count_.exchange(0);
+        return m_count.exchange(0);
     }
 
 private:
     static constexpr UINT kMessage = WM_APP + 17;
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
-        if (message == kMessage && (static_cast<LONG>(lp) & SHCNE_ASSOCCHANGED)) ++count_;
+        if (message == kMessage && (static_cast<LONG>(lp) & SHCNE_ASSOCCHANGED)) ++m_count;
         return DefWindowProcW(hwnd, message, wp, lp);
     }
-    static inline std::atomic<int> count_{0};
-    HWND window_ = nullptr;
-    ULONG id_ = 0;
+    static inline std::atomic<int> m_count{0};
+    HWND m_window = nullptr;
+    ULONG m_id = 0;
 };
 
 // What an extension's key holds of what the restore looks at; "-" for what is missing.
@@ -378,14 +381,14 @@ constexpr const wchar_t* kClaimed = L"Applications\\Glintr7.exe";
 class FileAssociations : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_.push_back(std::make_unique<SavedRegTree>(HKEY_CURRENT_USER, kFileExtsKey));
+        m_saved.push_back(std::make_unique<SavedRegTree>(HKEY_CURRENT_USER, kFileExtsKey));
         // Under HKEY_CLASSES_ROOT only extensions that the prefix does not know of itself.
         for (const wchar_t* extension : kClassesExtensions)
-            saved_.push_back(std::make_unique<SavedRegTree>(HKEY_CLASSES_ROOT, extension));
+            m_saved.push_back(std::make_unique<SavedRegTree>(HKEY_CLASSES_ROOT, extension));
     }
 
     void Prepare(const AssociationRun& run) {
-        for (const auto& tree : saved_) ASSERT_TRUE(tree->Clear());
+        for (const auto& tree : m_saved) ASSERT_TRUE(tree->Clear());
         if (run.fileExtsRoot) {
             ASSERT_TRUE(MakeKey(HKEY_CURRENT_USER, kFileExtsKey));
         }
@@ -437,7 +440,7 @@ protected:
     }
 
     static constexpr const wchar_t* kClassesExtensions[] = {L".cmp", L".wpg", L".j2k", L".dgl"};
-    std::vector<std::unique_ptr<SavedRegTree>> saved_;
+    std::vector<std::unique_ptr<SavedRegTree>> m_saved;
 };
 
 TEST_F(FileAssociations, FromWindows6OnAUserChoiceOfTheProductGoesAndEverySavedChoice) {
@@ -448,7 +451,9 @@ TEST_F(FileAssociations, FromWindows6OnAUserChoiceOfTheProductGoesAndEverySavedC
          true,
          {
              {L".bmp", {kClaimed, L"-", L"PhotoViewer.dll"}, {L"-", L"-", L"-"}},
-             {L".gif", {L"Applications\\OtherViewer.exe", L"-", L"old"}, {L"Applications\\OtherViewer.exe", L"-", L"-"}},
+             {L".gif",
+              {L"Applications\\OtherViewer.exe", L"-", L"old"},
+              {L"Applications\\OtherViewer.exe", L"-", L"-"}},
              // Compared case-sensitively.
              {L".png", {L"applications\\glintr7.exe", L"-", L"-"}, {L"applications\\glintr7.exe", L"-", L"-"}},
              {L".jpg", {L"-", L"-", L"old"}, {L"-", L"-", L"-"}},
@@ -463,7 +468,9 @@ TEST_F(FileAssociations, FromWindows6OnAUserChoiceOfTheProductGoesAndEverySavedC
          0,
          true,
          {
-             {L".gif", {L"Applications\\OtherViewer.exe", L"-", L"old"}, {L"Applications\\OtherViewer.exe", L"-", L"-"}},
+             {L".gif",
+              {L"Applications\\OtherViewer.exe", L"-", L"old"},
+              {L"Applications\\OtherViewer.exe", L"-", L"-"}},
              {L".dgl", {L"-", L"-", L"old"}, {L"-", L"-", L"-"}},
          },
          0},
@@ -524,9 +531,11 @@ TEST_F(FileAssociations, BeforeWindows6TheSavedProgramComesBack) {
 class MadeInShellFolders {
 public:
     ~MadeInShellFolders() {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-            if (it->back() == L'\\') RemoveDirectoryW(it->c_str());
-            else DeleteFileW(it->c_str());
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
+            if (it->back() == L'\\')
+                RemoveDirectoryW(it->c_str());
+            else
+                DeleteFileW(it->c_str());
         }
     }
     // A name ending with "\" is a folder. What is there already is not the test's to make.
@@ -535,7 +544,7 @@ public:
             ADD_FAILURE() << "already there: " << Narrow(path);
             return false;
         }
-        made_.push_back(path);
+        m_made.push_back(path);
         if (path.back() == L'\\') return CreateDirectoryW(path.c_str(), nullptr) != 0;
         FILE* f = _wfopen(path.c_str(), L"wb");
         if (!f) return false;
@@ -544,7 +553,7 @@ public:
     }
 
 private:
-    std::vector<std::wstring> made_;
+    std::vector<std::wstring> m_made;
 };
 
 TEST(DefaultShortcuts, GoForAllUsersAndEveryLoadedUser) {
@@ -630,13 +639,13 @@ public:
                                Place{HKEY_LOCAL_MACHINE, kOpenWithKey}, Place{HKEY_LOCAL_MACHINE, kUninstallEntry},
                                Place{HKEY_LOCAL_MACHINE, kAppPath}, Place{HKEY_LOCAL_MACHINE, kRegistered},
                                Place{HKEY_CLASSES_ROOT, L"GT7.Document"}, Place{HKEY_CLASSES_ROOT, L"Glintora.7"}}) {
-            saved_.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
-            saved_.back()->Clear();
+            m_saved.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
+            m_saved.back()->Clear();
         }
     }
 
 private:
-    std::vector<std::unique_ptr<SavedRegTree>> saved_;
+    std::vector<std::unique_ptr<SavedRegTree>> m_saved;
 };
 
 // A normal installation in a folder of the test: the stand-in product, its payload as the
@@ -645,48 +654,49 @@ private:
 class Uninstallation : public ::testing::Test {
 protected:
     std::wstring Inst(const std::wstring& relative = L"") const {
-        return relative.empty() ? dir_.Path(L"Glintora 7") : dir_.Path(L"Glintora 7\\" + relative);
+        return relative.empty() ? m_dir.Path(L"Glintora 7") : m_dir.Path(L"Glintora 7\\" + relative);
     }
     std::vector<std::wstring> Pending() const {
         std::vector<std::wstring> out;
-        for (const PendingOperation& op : PendingOperationsIn(dir_.path()))
+        for (const PendingOperation& op : PendingOperationsIn(m_dir.path()))
             out.push_back(op.newPath.empty() ? op.path : op.path + L" -> " + op.newPath);
         return out;
     }
 
     void Install() {
-        ASSERT_TRUE(MakeTree(dir_.path(), {L"Glintora 7\\", L"Glintora 7\\x64\\", L"Glintora 7\\lang\\",
-                                           L"Glintora 7\\readme.txt", L"Glintora 7\\x64\\ThumbDgl64.dll",
-                                           L"Glintora 7\\lang\\fr.dll", L"Glintora 7\\old.dat",
-                                           L"Glintora 7\\GltUnInst.exe", L"legacy.lnk"}));
+        ASSERT_TRUE(MakeTree(m_dir.path(),
+                             {L"Glintora 7\\", L"Glintora 7\\x64\\", L"Glintora 7\\lang\\", L"Glintora 7\\readme.txt",
+                              L"Glintora 7\\x64\\ThumbDgl64.dll", L"Glintora 7\\lang\\fr.dll", L"Glintora 7\\old.dat",
+                              L"Glintora 7\\GltUnInst.exe", L"legacy.lnk"}));
         ASSERT_TRUE(CopyFileTo(TestkitExe(L"Glintr7.exe"), Inst(L"Glintr7.exe")));
-        ASSERT_TRUE(dir_.WriteFile(L"Glintora 7\\install.log",
-                                   "File Copy: old.dat\r\nShell Link: " + Narrow(dir_.Path(L"legacy.lnk")) + "\r\n"));
-        ASSERT_TRUE(dir_.WriteFile(L"Glintora 7\\GltUnInst.log",
-                                   "Make Dir: x64\r\nMake Dir: lang\r\n"
-                                   "File Copy: Glintr7.exe\r\nFile Copy: GltUnInst.exe\r\nFile Copy: readme.txt\r\n"
-                                   "File Copy x64: x64\\ThumbDgl64.dll\r\nFile Copy: lang\\*.dll\r\n"
-                                   // The earlier setup's log goes as an obsolete file.
-                                   "File Del: install.log\r\n"));
+        ASSERT_TRUE(m_dir.WriteFile(L"Glintora 7\\install.log",
+                                    "File Copy: old.dat\r\nShell Link: " + Narrow(m_dir.Path(L"legacy.lnk")) + "\r\n"));
+        ASSERT_TRUE(m_dir.WriteFile(L"Glintora 7\\GltUnInst.log",
+                                    "Make Dir: x64\r\nMake Dir: lang\r\n"
+                                    "File Copy: Glintr7.exe\r\nFile Copy: GltUnInst.exe\r\nFile Copy: readme.txt\r\n"
+                                    "File Copy x64: x64\\ThumbDgl64.dll\r\nFile Copy: lang\\*.dll\r\n"
+                                    // The earlier setup's log goes as an obsolete file.
+                                    "File Del: install.log\r\n"));
 
-        options_.installDir = Inst();
-        options_.installType = InstallAllUsers;
-        options_.desktopIcon = 1;
-        options_.autoStart = 1;
-        options_.uiMode = UiSilent;
-        options_.productVersion = {7, 1, 2, 3};
-        SetWindowsVersion(options_, 6, 1);
-        options_.groupName = group_;
+        m_options.installDir = Inst();
+        m_options.installType = InstallAllUsers;
+        m_options.desktopIcon = 1;
+        m_options.autoStart = 1;
+        m_options.uiMode = UiSilent;
+        m_options.productVersion = {7, 1, 2, 3};
+        SetWindowsVersion(m_options, 6, 1);
+        m_options.groupName = m_group;
         const std::wstring programs = GetKnownFolder(CSIDL_COMMON_PROGRAMS);
-        links_ = {programs + L"\\" + group_ + L"\\Glintora 7.lnk", programs + L"\\" + group_ + L"\\Aide d'Glintora 7.lnk",
-                  GetKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk",
-                  GetKnownFolder(CSIDL_COMMON_STARTUP) + L"\\Glintora 7.lnk"};
-        groupFolder_ = programs + L"\\" + group_;
-        for (const auto& link : links_) ASSERT_FALSE(Exists(link)) << "already there: " << Narrow(link);
-        CreateProgramGroupAndShortcuts(options_);
-        for (const auto& link : links_) ASSERT_TRUE(ReadShellLink(link).has_value()) << Narrow(link);
+        m_links = {programs + L"\\" + m_group + L"\\Glintora 7.lnk",
+                   programs + L"\\" + m_group + L"\\Aide d'Glintora 7.lnk",
+                   GetKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\Glintora 7.lnk",
+                   GetKnownFolder(CSIDL_COMMON_STARTUP) + L"\\Glintora 7.lnk"};
+        m_groupFolder = programs + L"\\" + m_group;
+        for (const auto& link : m_links) ASSERT_FALSE(Exists(link)) << "already there: " << Narrow(link);
+        CreateProgramGroupAndShortcuts(m_options);
+        for (const auto& link : m_links) ASSERT_TRUE(ReadShellLink(link).has_value()) << Narrow(link);
 
-        WriteRegistrationValues(options_);
+        WriteRegistrationValues(m_options);
         // The product's own registration.
         const auto run = RunAndWait(Quote(Inst(L"Glintr7.exe")) + L" -regonly", 30000, Inst());
         ASSERT_TRUE(run.finished);
@@ -694,37 +704,37 @@ protected:
     }
 
     void TearDown() override {
-        for (const auto& link : links_) DeleteFileW(link.c_str());
-        if (!groupFolder_.empty()) RemoveDirectoryW(groupFolder_.c_str());
+        for (const auto& link : m_links) DeleteFileW(link.c_str());
+        if (!m_groupFolder.empty()) RemoveDirectoryW(m_groupFolder.c_str());
     }
 
-    SetupOptions options_ = StartupOptions();
-    SavedProductKeys keys_;
-    TempDir dir_;
-    std::wstring group_ = L"Glintora Tests " + std::to_wstring(GetCurrentProcessId());
-    std::wstring groupFolder_;
-    std::vector<std::wstring> links_;
+    SetupOptions m_options = StartupOptions();
+    SavedProductKeys m_keys;
+    TempDir m_dir;
+    std::wstring m_group = L"Glintora Tests " + std::to_wstring(GetCurrentProcessId());
+    std::wstring m_groupFolder;
+    std::vector<std::wstring> m_links;
 };
 
 TEST_F(Uninstallation, RemovesTheInstallationItsShortcutsAndItsKeys) {
     ASSERT_NO_FATAL_FAILURE(Install());
-    const std::wstring log = dir_.Path(L"standin.log");
+    const std::wstring log = m_dir.Path(L"standin.log");
     ScopedVariable logTo(kStandInLogVariable, log);
     // The product takes its time: the sequence waits for it before it deletes its file.
     ScopedVariable slowly(kProductRunDelayVariable, L"1500");
 
     const ULONGLONG start = GetTickCount64();
-    RunUninstall(options_, Inst() + L"\\");
+    RunUninstall(m_options, Inst() + L"\\");
     const ULONGLONG took = GetTickCount64() - start;
 
     EXPECT_EQ(StandInEvents(log), (std::vector<std::wstring>{L"started in " + Inst(), L"unregonly"}));
     EXPECT_GE(took, 1500u);
     // The folder, the legacy log's shortcut, the group made under another name, the desktop
     // and start-up shortcuts: all gone at once, nothing left to the restart.
-    EXPECT_EQ(ListTree(dir_.path()), std::set<std::wstring>{L"standin.log"});
+    EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>{L"standin.log"});
     EXPECT_TRUE(Pending().empty());
-    for (const auto& link : links_) EXPECT_FALSE(Exists(link)) << Narrow(link);
-    EXPECT_FALSE(Exists(groupFolder_));
+    for (const auto& link : m_links) EXPECT_FALSE(Exists(link)) << Narrow(link);
+    EXPECT_FALSE(Exists(m_groupFolder));
     EXPECT_TRUE(Exists(GetKnownFolder(CSIDL_COMMON_PROGRAMS)));
 
     for (const Place& p : {Place{HKEY_LOCAL_MACHINE, kMakerKey}, Place{HKEY_LOCAL_MACHINE, kUninstallEntry},
@@ -742,16 +752,21 @@ TEST_F(Uninstallation, WhatIsInUseGoesAtTheRestart) {
         std::vector<std::wstring> tree;  // below the case's folder
         std::string log;                 // its "GltUnInst.log"; none when empty
         std::vector<std::wstring> held;
-        std::set<std::wstring> now;            // what the folder holds after the uninstallation
-        std::vector<std::wstring> scheduled;   // in order, relative to the case's folder
+        std::set<std::wstring> now;           // what the folder holds after the uninstallation
+        std::vector<std::wstring> scheduled;  // in order, relative to the case's folder
         std::set<std::wstring> afterRestart;
     };
     const std::vector<Case> cases = {
         {"no log, empty folder", {L"Glintora 7\\"}, "", {}, {}, {}, {}},
-        {"no log, a file of the user's", {L"Glintora 7\\", L"Glintora 7\\mine.txt"}, "", {},
-         {L"Glintora 7\\", L"Glintora 7\\mine.txt"}, {L"Glintora 7"}, {L"Glintora 7\\", L"Glintora 7\\mine.txt"}},
-        {"a listed file in use", {L"Glintora 7\\", L"Glintora 7\\x64\\", L"Glintora 7\\x64\\ThumbDgl64.dll",
-                                  L"Glintora 7\\readme.txt"},
+        {"no log, a file of the user's",
+         {L"Glintora 7\\", L"Glintora 7\\mine.txt"},
+         "",
+         {},
+         {L"Glintora 7\\", L"Glintora 7\\mine.txt"},
+         {L"Glintora 7"},
+         {L"Glintora 7\\", L"Glintora 7\\mine.txt"}},
+        {"a listed file in use",
+         {L"Glintora 7\\", L"Glintora 7\\x64\\", L"Glintora 7\\x64\\ThumbDgl64.dll", L"Glintora 7\\readme.txt"},
          "Make Dir: x64\r\nFile Copy: readme.txt\r\nFile Copy x64: x64\\ThumbDgl64.dll\r\n",
          {L"Glintora 7\\x64\\ThumbDgl64.dll"},
          {L"Glintora 7\\", L"Glintora 7\\x64\\", L"Glintora 7\\x64\\ThumbDgl64.dll"},
@@ -777,7 +792,7 @@ TEST_F(Uninstallation, WhatIsInUseGoesAtTheRestart) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const TempDir& f = *folders[i];
-        RunUninstall(options_, f.Path(L"Glintora 7\\"));
+        RunUninstall(m_options, f.Path(L"Glintora 7\\"));
         EXPECT_EQ(ListTree(f.path()), cases[i].now);
         std::vector<std::wstring> expected, seen;
         for (const auto& s : cases[i].scheduled) expected.push_back(f.Path(s));
@@ -795,15 +810,15 @@ TEST_F(Uninstallation, WhatIsInUseGoesAtTheRestart) {
 // A product run that outlasts its 5000 ms: the sequence goes on, and the program's file, still
 // running, goes at the restart.
 TEST_F(Uninstallation, AProductRunThatOutlastsItsTimeLeavesItsFileToTheRestart) {
-    ASSERT_TRUE(MakeTree(dir_.path(), {L"Glintora 7\\"}));
+    ASSERT_TRUE(MakeTree(m_dir.path(), {L"Glintora 7\\"}));
     ASSERT_TRUE(CopyFileTo(TestkitExe(L"Glintr7.exe"), Inst(L"Glintr7.exe")));
-    ASSERT_TRUE(dir_.WriteFile(L"Glintora 7\\GltUnInst.log", "File Copy: Glintr7.exe\r\n"));
-    const std::wstring log = dir_.Path(L"standin.log");
+    ASSERT_TRUE(m_dir.WriteFile(L"Glintora 7\\GltUnInst.log", "File Copy: Glintr7.exe\r\n"));
+    const std::wstring log = m_dir.Path(L"standin.log");
     ScopedVariable logTo(kStandInLogVariable, log);
     ScopedVariable slowly(kProductRunDelayVariable, L"9000");
 
     const ULONGLONG start = GetTickCount64();
-    RunUninstall(options_, Inst() + L"\\");
+    RunUninstall(m_options, Inst() + L"\\");
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_GE(took, 5000u);
     EXPECT_LT(took, 8500u);
@@ -819,25 +834,24 @@ TEST_F(Uninstallation, AProductRunThatOutlastsItsTimeLeavesItsFileToTheRestart) 
     }
     ASSERT_TRUE(WaitUntil([&] { return StandInEvents(log).size() == 2; }, 20000));
     ASSERT_TRUE(RunRestart());
-    EXPECT_EQ(ListTree(dir_.path()), std::set<std::wstring>{L"standin.log"});
+    EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>{L"standin.log"});
 }
 
 // Relative to the current folder every file step would act on whatever lies there.
 TEST_F(Uninstallation, AFolderThatIsNotAFullPathIsRefused) {
-    ASSERT_TRUE(MakeTree(dir_.path(), {L"Glintora 7\\", L"Glintora 7\\readme.txt", L"GltUnInst.log"}));
-    ASSERT_TRUE(dir_.WriteFile(L"Glintora 7\\GltUnInst.log", "File Copy: readme.txt\r\n"));
+    ASSERT_TRUE(MakeTree(m_dir.path(), {L"Glintora 7\\", L"Glintora 7\\readme.txt", L"GltUnInst.log"}));
+    ASSERT_TRUE(m_dir.WriteFile(L"Glintora 7\\GltUnInst.log", "File Copy: readme.txt\r\n"));
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kProductKey, L"Path", Inst()));
     wchar_t saved[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, saved);
-    ASSERT_TRUE(SetCurrentDirectoryW(dir_.path().c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(m_dir.path().c_str()));
     for (const wchar_t* folder : {L"Glintora 7\\", L"", L"\\glt-tests\\", L"C:Glintora 7\\"}) {
         SCOPED_TRACE(Narrow(folder));
-        RunUninstall(options_, folder);
+        RunUninstall(m_options, folder);
     }
     SetCurrentDirectoryW(saved);
-    EXPECT_EQ(ListTree(dir_.path()),
-              (std::set<std::wstring>{L"Glintora 7\\", L"Glintora 7\\readme.txt", L"Glintora 7\\GltUnInst.log",
-                                      L"GltUnInst.log"}));
+    EXPECT_EQ(ListTree(m_dir.path()), (std::set<std::wstring>{L"Glintora 7\\", L"Glintora 7\\readme.txt",
+                                                              L"Glintora 7\\GltUnInst.log", L"GltUnInst.log"}));
     EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kProductKey, L"Path"), Inst());
 }
 

@@ -27,8 +27,6 @@ constexpr int kNoAction = 0;
 
 std::wstring LastPart(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // The colours of a rectangle of a device context, read into a 32-bit picture.
 std::vector<DWORD> PixelsOf(HDC source, int width, int height) {
     BITMAPINFO bi = {};
@@ -61,34 +59,35 @@ public:
     ShortTempDir() {
         static int counter = 0;
         CreateDirectoryW(L"C:\\glt-tests", nullptr);
-        path_ = L"C:\\glt-tests\\wz" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
-        RemoveTree(path_);
-        if (!CreateDirectoryW(path_.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(path_);
+        m_path = L"C:\\glt-tests\\wz" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
+        RemoveTree(m_path);
+        if (!CreateDirectoryW(m_path.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(m_path);
     }
-    ~ShortTempDir() { RemoveTree(path_); }
+    ~ShortTempDir() { RemoveTree(m_path); }
     ShortTempDir(const ShortTempDir&) = delete;
     ShortTempDir& operator=(const ShortTempDir&) = delete;
-    const std::wstring& path() const { return path_; }
-    std::wstring Path(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+    const std::wstring& path() const { return m_path; }
+    std::wstring Path(const std::wstring& relative) const { return m_path + L"\\" + relative; }
 
 private:
-    std::wstring path_;
+    std::wstring m_path;
 };
 
 class WizardFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        options_.uiMode = UiInteractive;
-        options_.installType = InstallCurrentUser;
-        options_.freshInstall = 1;
-        options_.desktopIcon = 1;
-        options_.groupName = L"Glintora 7";
-        options_.productVersion = {7, 1, 2, 0};
-        ASSERT_TRUE(CreateDirectoryW(dir_.Path(L"Programs").c_str(), nullptr));
-        options_.installDir = dir_.Path(L"Programs\\Glintora 7");
-        options_.sourceDir = dir_.Path(L"Payload");
-        ASSERT_TRUE(BuildPayload(options_.sourceDir,
-                                 {{L"Glintr7.exe", "product"}, {L"StartGT7.exe", "starter"},
+        m_options.uiMode = UiInteractive;
+        m_options.installType = InstallCurrentUser;
+        m_options.freshInstall = 1;
+        m_options.desktopIcon = 1;
+        m_options.groupName = L"Glintora 7";
+        m_options.productVersion = {7, 1, 2, 0};
+        ASSERT_TRUE(CreateDirectoryW(m_dir.Path(L"Programs").c_str(), nullptr));
+        m_options.installDir = m_dir.Path(L"Programs\\Glintora 7");
+        m_options.sourceDir = m_dir.Path(L"Payload");
+        ASSERT_TRUE(BuildPayload(m_options.sourceDir,
+                                 {{L"Glintr7.exe", "product"},
+                                  {L"StartGT7.exe", "starter"},
                                   {L"agreement.txt", std::string("A\0c\0c\0o\0r\0d\0", 12)}},
                                  {"File Copy: Glintr7.exe", "File Copy prt: StartGT7.exe"}));
     }
@@ -106,9 +105,9 @@ protected:
         return r;
     }
 
-    ShortTempDir dir_;
+    ShortTempDir m_dir;
 
-    SetupOptions options_;
+    SetupOptions m_options;
 };
 
 TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPlaces) {
@@ -119,13 +118,13 @@ TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPla
         WizardPage page;
     };
     const Step steps[] = {
-        {kNoAction, WizardPage::Welcome}, {IDOK, WizardPage::Agreement}, {IDC_BACK, WizardPage::Welcome},
-        {IDOK, WizardPage::Agreement},    {IDOK, WizardPage::Folder},    {IDC_BACK, WizardPage::Agreement},
-        {IDOK, WizardPage::Folder},       {IDOK, WizardPage::Group},     {IDOK, WizardPage::Ready},
+        {kNoAction, WizardPage::Welcome}, {IDOK, WizardPage::Agreement},  {IDC_BACK, WizardPage::Welcome},
+        {IDOK, WizardPage::Agreement},    {IDOK, WizardPage::Folder},     {IDC_BACK, WizardPage::Agreement},
+        {IDOK, WizardPage::Folder},       {IDOK, WizardPage::Group},      {IDOK, WizardPage::Ready},
         {IDC_BACK, WizardPage::Group},    {IDC_BACK, WizardPage::Folder}, {IDOK, WizardPage::Group},
         {IDOK, WizardPage::Ready},
     };
-    WizardDriver w(options_);
+    WizardDriver w(m_options);
     ASSERT_TRUE(w.Start());
     const RECT picture = PictureInFrame(w);
     int n = 0;
@@ -178,7 +177,7 @@ TEST_F(WizardFrame, NextAndBackMoveThroughThePagesWithTheirButtonsCaptionsAndPla
 // border that takes its room from the picture's own size makes the control shrink the picture
 // by two pixels each way, which merges rows and columns into stray colours.
 TEST_F(WizardFrame, TheSidePictureShowsItsBitmapOneToOneInsideItsBorder) {
-    WizardDriver w(options_);
+    WizardDriver w(m_options);
     ASSERT_TRUE(w.Start());
     w.Sync();
     HWND picture = GetDlgItem(w.frame(), IDC_SIDE_PICTURE);
@@ -242,7 +241,7 @@ TEST_F(WizardFrame, CancellingAsksAndOnlyYesEndsTheWizard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WizardDriver w(options_);
+        WizardDriver w(m_options);
         ASSERT_TRUE(w.Start());
         NextTo(w, c.page);
         const std::wstring next = w.Text(IDOK), cancel = w.Text(IDCANCEL), caption = w.Caption();
@@ -286,11 +285,16 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
         std::wstring message;
     };
     const Case refused[] = {
-        {L"ab", tooShort}, {L"  ab  ", tooShort}, {L"   ", tooShort}, {L"", tooShort},
-        {startupName, isStartup}, {shouted, isStartup}, {L" " + startupName + L" ", isStartup},
+        {L"ab", tooShort},
+        {L"  ab  ", tooShort},
+        {L"   ", tooShort},
+        {L"", tooShort},
+        {startupName, isStartup},
+        {shouted, isStartup},
+        {L" " + startupName + L" ", isStartup},
     };
 
-    WizardDriver w(options_);
+    WizardDriver w(m_options);
     ASSERT_TRUE(w.Start());
     NextTo(w, WizardPage::Group);
     EXPECT_EQ(Narrow(w.PageText(IDC_GROUP_NAME)), "Glintora 7");
@@ -304,7 +308,8 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
     size_t seen = 0;
     for (const Case& c : refused) {
         for (int button : {IDOK, IDC_BACK}) {
-            SCOPED_TRACE(testing::Message() << "\"" << Narrow(c.typed) << "\" with " << (button == IDOK ? "Next" : "Back"));
+            SCOPED_TRACE(testing::Message()
+                         << "\"" << Narrow(c.typed) << "\" with " << (button == IDOK ? "Next" : "Back"));
             w.SetPageText(IDC_GROUP_NAME, c.typed);
             ASSERT_TRUE(w.Click(button));
             ASSERT_TRUE(answers.WaitFor(++seen, 5000));
@@ -315,9 +320,9 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
             EXPECT_EQ(w.Page(), WizardPage::Group) << PageName(w.Page());
             EXPECT_EQ(w.PageText(IDC_GROUP_NAME), c.typed) << "the edit shows the text as typed";
             EXPECT_EQ(Narrow(w.Text(IDOK)), "&Suivant >");
-            EXPECT_EQ(Narrow(options_.groupName), "Glintora 7");
-            EXPECT_EQ(options_.autoStart, 0);
-            EXPECT_EQ(options_.desktopIcon, 1);
+            EXPECT_EQ(Narrow(m_options.groupName), "Glintora 7");
+            EXPECT_EQ(m_options.autoStart, 0);
+            EXPECT_EQ(m_options.desktopIcon, 1);
         }
     }
 
@@ -325,9 +330,9 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
     w.SetPageText(IDC_GROUP_NAME, L"  " + startupName + L" 2\\Glintora \t");
     ASSERT_TRUE(w.Click(IDOK));
     ASSERT_EQ(w.Page(), WizardPage::Ready) << PageName(w.Page());
-    EXPECT_EQ(Narrow(options_.groupName), Narrow(startupName + L" 2\\Glintora"));
-    EXPECT_EQ(options_.autoStart, 1);
-    EXPECT_EQ(options_.desktopIcon, 0);
+    EXPECT_EQ(Narrow(m_options.groupName), Narrow(startupName + L" 2\\Glintora"));
+    EXPECT_EQ(m_options.autoStart, 1);
+    EXPECT_EQ(m_options.desktopIcon, 0);
     ASSERT_TRUE(w.Click(IDC_BACK));
     ASSERT_EQ(w.Page(), WizardPage::Group) << PageName(w.Page());
     EXPECT_EQ(Narrow(w.PageText(IDC_GROUP_NAME)), Narrow(startupName + L" 2\\Glintora"));
@@ -336,15 +341,15 @@ TEST_F(WizardFrame, TheGroupPageRefusesShortAndStartupNamesForwardsAndBackwards)
     w.SetPageText(IDC_GROUP_NAME, L"a b");  // three characters with a blank inside
     ASSERT_TRUE(w.Click(IDC_BACK));
     EXPECT_EQ(w.Page(), WizardPage::Folder) << PageName(w.Page());
-    EXPECT_EQ(Narrow(options_.groupName), "a b");
+    EXPECT_EQ(Narrow(m_options.groupName), "a b");
     EXPECT_EQ(answers.Boxes().size(), seen) << "an accepted name showed a message";
 }
 
 TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsStarter) {
-    const std::wstring removable = dir_.Path(L"Removable");
+    const std::wstring removable = m_dir.Path(L"Removable");
     ASSERT_TRUE(CreateDirectoryW(removable.c_str(), nullptr));
-    const std::wstring proposed = options_.installDir;
-    WizardDriver w(options_, -1, true);
+    const std::wstring proposed = m_options.installDir;
+    WizardDriver w(m_options, -1, true);
     ASSERT_TRUE(w.Start());
     NextTo(w, WizardPage::Folder);
     EXPECT_EQ(w.PageText(IDC_DESTINATION), proposed);
@@ -362,11 +367,12 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
         }
         ASSERT_TRUE(answers.WaitFor(2, 5000));
         for (const RecordedBox& box : answers.Boxes()) {
-            EXPECT_EQ(Narrow(box.text), "Veuillez tout d’abord cliquer sur le bouton Parcourir puis sélectionner le "
-                                        "dossier pour l’installation portable.");
+            EXPECT_EQ(Narrow(box.text),
+                      "Veuillez tout d’abord cliquer sur le bouton Parcourir puis sélectionner le "
+                      "dossier pour l’installation portable.");
             EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
         }
-        EXPECT_EQ(options_.installType, InstallCurrentUser) << "a refused close stored the type";
+        EXPECT_EQ(m_options.installType, InstallCurrentUser) << "a refused close stored the type";
     }
 
     // A folder chosen for the portable type always gets the product's folder name, even empty.
@@ -374,7 +380,7 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
     ASSERT_TRUE(browsed.selected) << "the browser showed \"" << Narrow(browsed.lastShown) << "\", first \""
                                   << Narrow(browsed.preselectedName) << "\"";
     const std::wstring portableDir = removable + L"\\Glintora 7";
-    EXPECT_EQ(Narrow(options_.installDir), Narrow(portableDir));
+    EXPECT_EQ(Narrow(m_options.installDir), Narrow(portableDir));
     EXPECT_EQ(Narrow(w.PageText(IDC_DESTINATION)), Narrow(portableDir));
     EXPECT_EQ(Narrow(w.PageText(IDC_FOLDER_HINT)), Narrow(LoadResString(IDS_PORTABLE_HINT)));
     // Another type and back keeps the chosen folder while the page lives.
@@ -385,7 +391,7 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
 
     ASSERT_TRUE(w.Click(IDOK));
     EXPECT_EQ(w.Page(), WizardPage::Ready) << PageName(w.Page());
-    EXPECT_EQ(options_.installType, InstallPortable);
+    EXPECT_EQ(m_options.installType, InstallPortable);
     ASSERT_TRUE(w.Click(IDC_BACK));
     ASSERT_EQ(w.Page(), WizardPage::Folder) << PageName(w.Page());
     EXPECT_EQ(w.PageCheck(IDC_TYPE_PORTABLE), BST_CHECKED);
@@ -420,13 +426,13 @@ TEST_F(WizardFrame, PortablePathSkipsTheGroupPageBothWaysAndInstallsBesideItsSta
 }
 
 TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
-    const std::wstring older = dir_.Path(L"Older"), full = dir_.Path(L"Full"), empty = dir_.Path(L"Empty"),
-                       product = dir_.Path(L"Product");
+    const std::wstring older = m_dir.Path(L"Older"), full = m_dir.Path(L"Full"), empty = m_dir.Path(L"Empty"),
+                       product = m_dir.Path(L"Product");
     ASSERT_TRUE(LayOutTree(older, {{L"Glintr6.exe", "6"}, {L"readme.txt", "x"}}));
     ASSERT_TRUE(LayOutTree(full, {{L"notes.txt", "x"}}));
     ASSERT_TRUE(LayOutTree(empty, {}));
     ASSERT_TRUE(LayOutTree(product, {{L"Glintr7.exe", "7"}, {L"other.dll", "x"}}));
-    const std::wstring proposed = options_.installDir;
+    const std::wstring proposed = m_options.installDir;
     struct Case {
         const char* what;
         std::wstring chosen;
@@ -440,15 +446,14 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
         {"a folder with files", full, full + L"\\Glintora 7", false, true, false},
         {"a folder holding the product", product, product, false, true, false},
         {"an empty folder that was there: taken and kept", empty, empty, false, true, false},
-        {"a folder made in the browser: taken, removed until the installation makes it", full, L"", false, false,
-         true},
+        {"a folder made in the browser: taken, removed until the installation makes it", full, L"", false, false, true},
     };
-    WizardDriver w(options_);
+    WizardDriver w(m_options);
     ASSERT_TRUE(w.Start());
     NextTo(w, WizardPage::Folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        options_.installDir = proposed;
+        m_options.installDir = proposed;
         ASSERT_TRUE(w.ClickOnPage(IDC_TYPE_CURRENT));  // shows installDir again
         MessageBoxAnswerer answers(GetCurrentProcessId(), {IDOK});
         const auto browsed = w.Browse(c.chosen, c.makeInBrowser);
@@ -466,20 +471,20 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
         }
         w.Sync();
         EXPECT_EQ(answers.Boxes().size(), c.refused ? 1u : 0u);
-        EXPECT_EQ(Narrow(options_.installDir), Narrow(expected));
+        EXPECT_EQ(Narrow(m_options.installDir), Narrow(expected));
         EXPECT_EQ(Narrow(w.PageText(IDC_DESTINATION)), Narrow(expected));
         EXPECT_EQ(Exists(chosen), c.chosenStays);
         EXPECT_FALSE(Exists(proposed)) << "made for the browser and not removed";
     }
     // Cancelling the browser changes nothing.
-    options_.installDir = full + L"\\Glintora 7";
+    m_options.installDir = full + L"\\Glintora 7";
     const auto cancelled = w.Browse(L"");
     ASSERT_TRUE(cancelled.opened);
     w.Sync();
-    EXPECT_EQ(Narrow(options_.installDir), Narrow(full + L"\\Glintora 7"));
+    EXPECT_EQ(Narrow(m_options.installDir), Narrow(full + L"\\Glintora 7"));
     EXPECT_FALSE(Exists(full + L"\\Glintora 7")) << "made for the browser and not removed";
     // The user's own empty folder, proposed again and browsed from, is not taken away.
-    options_.installDir = empty;
+    m_options.installDir = empty;
     const auto again = w.Browse(L"");
     ASSERT_TRUE(again.opened);
     w.Sync();
@@ -487,8 +492,8 @@ TEST_F(WizardFrame, TheBrowserChoiceDecidesTheFolderOrIsRefused) {
 }
 
 TEST_F(WizardFrame, SilentFinishOpensOnTheFinishedPageAndInstallsNothing) {
-    options_.uiMode = UiSilentFinish;
-    WizardDriver w(options_, 4);
+    m_options.uiMode = UiSilentFinish;
+    WizardDriver w(m_options, 4);
     ASSERT_TRUE(w.Start());
     ASSERT_EQ(w.Page(), WizardPage::Finished) << PageName(w.Page());
     EXPECT_FALSE(w.Enabled(IDC_BACK));
@@ -513,7 +518,10 @@ TEST_F(WizardFrame, SilentFinishOpensOnTheFinishedPageAndInstallsNothing) {
 }
 
 TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstallation) {
-    ASSERT_TRUE(LayOutTree(options_.installDir, {{L"HomePage.url", "[InternetShortcut]\nURL=http://www.morvane.com/?src=setup\nUpdate=http://www.morvane.com/upd/fr\n"}}));
+    ASSERT_TRUE(LayOutTree(
+        m_options.installDir,
+        {{L"HomePage.url",
+          "[InternetShortcut]\nURL=http://www.morvane.com/?src=setup\nUpdate=http://www.morvane.com/upd/fr\n"}}));
     struct Case {
         const char* what;
         int restartNeeded;
@@ -532,14 +540,14 @@ TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstalla
         {"portable, restart needed", 1, 1, false, 1, true, true},
         {"portable, no restart needed", 0, 1, false, 0, true, true},
     };
-    const InstallType type = options_.installType;
+    const InstallType type = m_options.installType;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        options_.restartNeeded = c.restartNeeded;
-        options_.freshInstall = c.freshInstall;
-        options_.installType = c.portable ? InstallPortable : type;
-        options_.runAfter = -1;
-        WizardDriver w(options_, 4);
+        m_options.restartNeeded = c.restartNeeded;
+        m_options.freshInstall = c.freshInstall;
+        m_options.installType = c.portable ? InstallPortable : type;
+        m_options.runAfter = -1;
+        WizardDriver w(m_options, 4);
         ASSERT_TRUE(w.Start());
         ASSERT_EQ(w.Page(), WizardPage::Finished) << PageName(w.Page());
         EXPECT_EQ(w.installCalls(), 1);
@@ -550,7 +558,7 @@ TEST_F(WizardFrame, FinishingStoresTheCheckBoxAndOpensThePageAfterAFirstInstalla
         }
         ASSERT_TRUE(w.Click(IDOK));
         EXPECT_EQ(w.WaitResult(), IDOK);
-        EXPECT_EQ(options_.runAfter, c.runAfter);
+        EXPECT_EQ(m_options.runAfter, c.runAfter);
         EXPECT_EQ(w.OpenedAddresses(),
                   c.opens ? std::vector<std::wstring>{L"http://www.morvane.com/gtqx/InstScript.asp?src=setup&Lang=FR"}
                           : std::vector<std::wstring>{});

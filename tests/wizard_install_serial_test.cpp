@@ -2,12 +2,12 @@
 // page to "&Terminer >", into a folder chosen in the shell's folder browser. Serial: it writes
 // the product's machine-wide registry keys and shortcuts of fixed names in the shell's folders;
 // everything is removed or put back at the end.
+#include "core/known_folders.h"
+#include "core/registry.h"
 #include "core/setup_options.h"
 #include "res/resource.h"
-#include "core/known_folders.h"
 #include "support/options.h"
 #include "support/payload_builder.h"
-#include "core/registry.h"
 #include "support/registry_tree.h"
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -24,8 +24,6 @@
 namespace {
 
 using namespace glt::test;
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Links and folders of the installation, removed whatever the test saw.
 struct Made {
@@ -74,11 +72,13 @@ TEST(WizardInstallation, ACurrentUserInstallationMatchesTheChoicesMadeOnThePages
     const std::wstring payload = root + L"\\Payload";
     const std::wstring target = root + L"\\Target";
     ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
-    ASSERT_TRUE(BuildPayload(payload,
-                             {{L"Glintr7.exe", "product"},
-                              {L"HomePage.url", "[InternetShortcut]\r\nURL=http://www.morvane.com/?src=setup\r\nUpdate=http://www.morvane.com/upd/fr\r\n"},
-                              {L"agreement.txt", std::string("O\0u\0i\0", 6)}},
-                             {"File Copy: Glintr7.exe", "File Copy: HomePage.url"}));
+    ASSERT_TRUE(BuildPayload(
+        payload,
+        {{L"Glintr7.exe", "product"},
+         {L"HomePage.url",
+          "[InternetShortcut]\r\nURL=http://www.morvane.com/?src=setup\r\nUpdate=http://www.morvane.com/upd/fr\r\n"},
+         {L"agreement.txt", std::string("O\0u\0i\0", 6)}},
+        {"File Copy: Glintr7.exe", "File Copy: HomePage.url"}));
 
     SetupOptions options = StartupOptions();
     options.uiMode = UiInteractive;

@@ -2,12 +2,12 @@
 // behind them: the version line, the agreement file, the folder choice, the finished look and
 // the finish page's address.
 #include "core/setup_options.h"
+#include "core/text_format.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
 #include "support/payload_builder.h"
 #include "support/test_support.h"
 #include "wizard/folder_page.h"
-#include "core/text_format.h"
 #include "wizard/group_page.h"
 #include "wizard/start_page.h"
 #include "wizard/welcome_pages.h"
@@ -27,20 +27,18 @@ using namespace glt::test;
 class WizardPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        options_.uiMode = UiInteractive;
-        options_.installDir = dir_.Path(L"Glintora 7");
-        options_.sourceDir = dir_.path();
-        ASSERT_TRUE(frame_.Create(IDD_SETUP, nullptr));
-        frame_.ShowWindow(SW_SHOW);
+        m_options.uiMode = UiInteractive;
+        m_options.installDir = m_dir.Path(L"Glintora 7");
+        m_options.sourceDir = m_dir.path();
+        ASSERT_TRUE(m_frame.Create(IDD_SETUP, nullptr));
+        m_frame.ShowWindow(SW_SHOW);
     }
-    void TearDown() override {
-        frame_.DestroyWindow();
-    }
+    void TearDown() override { m_frame.DestroyWindow(); }
 
-    TempDir dir_;
-    CDialog frame_;
+    TempDir m_dir;
+    CDialog m_frame;
 
-    SetupOptions options_;
+    SetupOptions m_options;
 };
 
 TEST(FormatText, TakesWideStringsForPercentS) {
@@ -50,7 +48,8 @@ TEST(FormatText, TakesWideStringsForPercentS) {
 TEST_F(WizardPages, TheWelcomeLineShowsTheVersionPaddedAndTheCurrentYear) {
     const __time64_t now = _time64(nullptr);
     const int year = _localtime64(&now)->tm_year + 1900;
-    const std::string notice = "\nCopyright © 2006-" + std::to_string(year) + " Morvane Technology LLC.\nTous droits réservés.";
+    const std::string notice =
+        "\nCopyright © 2006-" + std::to_string(year) + " Morvane Technology LLC.\nTous droits réservés.";
     struct Case {
         ProductVersion version;
         std::string firstLine;
@@ -63,9 +62,9 @@ TEST_F(WizardPages, TheWelcomeLineShowsTheVersionPaddedAndTheCurrentYear) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
-        options_.productVersion = c.version;
-        CIntoDlg page(options_);
-        ASSERT_TRUE(page.Create(IDD_INTO, &frame_));
+        m_options.productVersion = c.version;
+        CIntoDlg page(m_options);
+        ASSERT_TRUE(page.Create(IDD_INTO, &m_frame));
         EXPECT_EQ(Narrow(page.GetDlgItem(IDC_VERSION_LINE).GetWindowText()), c.firstLine + notice);
     }
 }
@@ -88,17 +87,21 @@ TEST_F(WizardPages, TheAgreementIsReadAsLittleEndianPairsAndOpensAtTheTopUnselec
     }
     const Case cases[] = {
         {"seven bytes: three characters", std::string("A\0b\0c\0d", 7), L"Abc"},
-        {"a byte-order mark is a character", std::string("\xFF\xFE" "O\0k\0", 6), L"\xFEFFOk"},
+        {"a byte-order mark is a character",
+         std::string("\xFF\xFE"
+                     "O\0k\0",
+                     6),
+         L"\xFEFFOk"},
         {"not converted from anything else", std::string("\xE9\x00\x01\x20", 4), L"\x00E9\x2001"},
         {"empty", "", L""},
         {"long", longText, longWide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(dir_.WriteFile(L"agreement.txt", c.bytes));
-        EXPECT_EQ(ReadAgreementText(dir_.Path(L"agreement.txt")), c.text);
-        CAgreementDlg page(options_);
-        ASSERT_TRUE(page.Create(IDD_AGREEMENT, &frame_));
+        ASSERT_TRUE(m_dir.WriteFile(L"agreement.txt", c.bytes));
+        EXPECT_EQ(ReadAgreementText(m_dir.Path(L"agreement.txt")), c.text);
+        CAgreementDlg page(m_options);
+        ASSERT_TRUE(page.Create(IDD_AGREEMENT, &m_frame));
         CWnd edit = page.GetDlgItem(IDC_AGREEMENT_TEXT);
         EXPECT_EQ(edit.GetWindowText(), c.text.substr(0, c.text.find(L'\0')));
         DWORD start = 1, end = 2;
@@ -108,23 +111,23 @@ TEST_F(WizardPages, TheAgreementIsReadAsLittleEndianPairsAndOpensAtTheTopUnselec
         EXPECT_TRUE(page.IsWindowVisible());
         RECT r;
         page.GetWindowRect(&r);
-        frame_.ScreenToClient(&r);
+        m_frame.ScreenToClient(&r);
         EXPECT_EQ(r.left, 4);
         EXPECT_EQ(r.top, 4);
     }
-    ASSERT_TRUE(DeleteFileW(dir_.Path(L"agreement.txt").c_str()));
-    CAgreementDlg missing(options_);
-    ASSERT_TRUE(missing.Create(IDD_AGREEMENT, &frame_));
+    ASSERT_TRUE(DeleteFileW(m_dir.Path(L"agreement.txt").c_str()));
+    CAgreementDlg missing(m_options);
+    ASSERT_TRUE(missing.Create(IDD_AGREEMENT, &m_frame));
     EXPECT_EQ(missing.GetDlgItem(IDC_AGREEMENT_TEXT).GetWindowText(), L"");
 }
 
 TEST_F(WizardPages, TheChosenFolderGetsTheProductsNameUnlessEmptyOrAlreadyTheProducts) {
-    ASSERT_TRUE(LayOutTree(dir_.Path(L"Files"), {{L"notes.txt", "x"}}));
-    ASSERT_TRUE(LayOutTree(dir_.Path(L"Folders"), {{L"sub\\", ""}}));
-    ASSERT_TRUE(LayOutTree(dir_.Path(L"Product"), {{L"Glintr7.exe", "7"}, {L"x.dll", "x"}}));
-    ASSERT_TRUE(LayOutTree(dir_.Path(L"Empty"), {}));
-    ASSERT_TRUE(LayOutTree(dir_.Path(L"Five"), {{L"Glintr5.exe", "5"}}));
-    ASSERT_TRUE(LayOutTree(dir_.Path(L"Six"), {{L"Glintr6.exe", "6"}}));
+    ASSERT_TRUE(LayOutTree(m_dir.Path(L"Files"), {{L"notes.txt", "x"}}));
+    ASSERT_TRUE(LayOutTree(m_dir.Path(L"Folders"), {{L"sub\\", ""}}));
+    ASSERT_TRUE(LayOutTree(m_dir.Path(L"Product"), {{L"Glintr7.exe", "7"}, {L"x.dll", "x"}}));
+    ASSERT_TRUE(LayOutTree(m_dir.Path(L"Empty"), {}));
+    ASSERT_TRUE(LayOutTree(m_dir.Path(L"Five"), {{L"Glintr5.exe", "5"}}));
+    ASSERT_TRUE(LayOutTree(m_dir.Path(L"Six"), {{L"Glintr6.exe", "6"}}));
     struct Case {
         std::wstring chosen;
         bool portable;
@@ -133,17 +136,17 @@ TEST_F(WizardPages, TheChosenFolderGetsTheProductsNameUnlessEmptyOrAlreadyThePro
         bool older;
     };
     const Case cases[] = {
-        {dir_.Path(L"Files"), false, dir_.Path(L"Files\\Glintora 7"), 1, false},
-        {dir_.Path(L"Folders"), false, dir_.Path(L"Folders\\Glintora 7"), 1, false},
-        {dir_.Path(L"Product"), false, dir_.Path(L"Product"), 2, false},
-        {dir_.Path(L"Product"), true, dir_.Path(L"Product\\Glintora 7"), 2, false},
-        {dir_.Path(L"Empty"), false, dir_.Path(L"Empty"), 0, false},
-        {dir_.Path(L"Empty"), true, dir_.Path(L"Empty\\Glintora 7"), 0, false},
-        {dir_.Path(L"Missing"), false, dir_.Path(L"Missing"), 0, false},
+        {m_dir.Path(L"Files"), false, m_dir.Path(L"Files\\Glintora 7"), 1, false},
+        {m_dir.Path(L"Folders"), false, m_dir.Path(L"Folders\\Glintora 7"), 1, false},
+        {m_dir.Path(L"Product"), false, m_dir.Path(L"Product"), 2, false},
+        {m_dir.Path(L"Product"), true, m_dir.Path(L"Product\\Glintora 7"), 2, false},
+        {m_dir.Path(L"Empty"), false, m_dir.Path(L"Empty"), 0, false},
+        {m_dir.Path(L"Empty"), true, m_dir.Path(L"Empty\\Glintora 7"), 0, false},
+        {m_dir.Path(L"Missing"), false, m_dir.Path(L"Missing"), 0, false},
         {L"C:\\", false, L"C:\\Glintora 7", -1, false},  // a root: no doubled backslash
         {L"E:\\", true, L"E:\\Glintora 7", -1, false},
-        {dir_.Path(L"Five"), false, dir_.Path(L"Five\\Glintora 7"), 1, true},
-        {dir_.Path(L"Six"), false, dir_.Path(L"Six\\Glintora 7"), 1, true},
+        {m_dir.Path(L"Five"), false, m_dir.Path(L"Five\\Glintora 7"), 1, true},
+        {m_dir.Path(L"Six"), false, m_dir.Path(L"Six\\Glintora 7"), 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.chosen) + (c.portable ? " portable" : ""));
@@ -198,8 +201,9 @@ TEST_F(WizardPages, TheBrowserCallbackPreselectsInstallDirAndKeepsTheBrowserOpen
 }
 
 TEST_F(WizardPages, TheFolderHintFollowsTheTypeAndAnEarlierInstallation) {
-    ASSERT_TRUE(LayOutTree(options_.installDir, {{L"Glintr7.exe", "7"}}));
-    const std::wstring saved = L"Pour installer dans un autre dossier, cliquez sur le bouton Parcourir puis sélectionnez le dossier.";
+    ASSERT_TRUE(LayOutTree(m_options.installDir, {{L"Glintr7.exe", "7"}}));
+    const std::wstring saved =
+        L"Pour installer dans un autre dossier, cliquez sur le bouton Parcourir puis sélectionnez le dossier.";
     struct Case {
         const char* what;
         int freshInstall;
@@ -214,25 +218,24 @@ TEST_F(WizardPages, TheFolderHintFollowsTheTypeAndAnEarlierInstallation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        options_.freshInstall = c.freshInstall;
-        options_.installType = static_cast<InstallType>(c.installType);
-        CFolderDlg page(options_);
-        ASSERT_TRUE(page.Create(IDD_FOLDER, &frame_));
+        m_options.freshInstall = c.freshInstall;
+        m_options.installType = static_cast<InstallType>(c.installType);
+        CFolderDlg page(m_options);
+        ASSERT_TRUE(page.Create(IDD_FOLDER, &m_frame));
         CWnd hint = page.GetDlgItem(IDC_FOLDER_HINT);
         EXPECT_EQ(Narrow(hint.GetWindowText()), Narrow(c.hintAtOpening));
-        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), options_.installDir);
+        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), m_options.installDir);
         EXPECT_EQ(page.GetDlgItem(IDC_TYPE_CURRENT + c.installType).SendMessage(BM_GETCHECK), BST_CHECKED);
 
         page.GetDlgItem(IDC_TYPE_PORTABLE).SendMessage(BM_CLICK);
         EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), L"");
         EXPECT_EQ(Narrow(hint.GetWindowText()), Narrow(LoadResString(IDS_PORTABLE_HINT)));
         page.GetDlgItem(IDC_TYPE_ALLUSERS).SendMessage(BM_CLICK);
-        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), options_.installDir);
-        EXPECT_EQ(Narrow(hint.GetWindowText()),
-                  Narrow(c.freshInstall ? saved : LoadResString(IDS_FOLDER_HAS_PRODUCT)));
+        EXPECT_EQ(page.GetDlgItem(IDC_DESTINATION).GetWindowText(), m_options.installDir);
+        EXPECT_EQ(Narrow(hint.GetWindowText()), Narrow(c.freshInstall ? saved : LoadResString(IDS_FOLDER_HAS_PRODUCT)));
         // The close check stores the type selected last.
         EXPECT_TRUE(page.DestroyWindow());
-        EXPECT_EQ(options_.installType, InstallAllUsers);
+        EXPECT_EQ(m_options.installType, InstallAllUsers);
     }
 }
 
@@ -255,23 +258,55 @@ TEST_F(WizardPages, TheFinishedLookTellsVersionRestartAndWhereThePortableStarter
     const std::string restart = Narrow(LoadResString(IDS_RESTART_HINT));
     const std::string restartCheck = "Redémarrer l’ordinateur lorsque je cliquerai sur \"Terminer\"";
     const Case cases[] = {
-        {"current user", InstallCurrentUser, L"C:\\Program Files\\Glintora 7", 0, {7, 0, 5, 0},
-         "Glintora 7.00.05 a été correctement installé.", done, "Lancer Glintora 7", BST_UNCHECKED, ""},
-        {"all users, restart needed", InstallAllUsers, L"C:\\Program Files\\Glintora 7", 1, {7, 12, 3, 4},
-         "Glintora 7.12.03 a été correctement installé.", restart, restartCheck, BST_CHECKED, ""},
-        {"portable", InstallPortable, L"E:\\Outils\\Glintora 7", 0, {7, 1, 2, 0},
-         "Glintora 7.01.02 a été correctement installé.", done, "", BST_UNCHECKED, starter + "E:\\Outils"},
-        {"portable at a root, restart needed", InstallPortable, L"E:\\Glintora 7\\", 1, {7, 1, 2, 0},
-         "Glintora 7.01.02 a été correctement installé.", restart, "", BST_CHECKED, starter + "E:"},
+        {"current user",
+         InstallCurrentUser,
+         L"C:\\Program Files\\Glintora 7",
+         0,
+         {7, 0, 5, 0},
+         "Glintora 7.00.05 a été correctement installé.",
+         done,
+         "Lancer Glintora 7",
+         BST_UNCHECKED,
+         ""},
+        {"all users, restart needed",
+         InstallAllUsers,
+         L"C:\\Program Files\\Glintora 7",
+         1,
+         {7, 12, 3, 4},
+         "Glintora 7.12.03 a été correctement installé.",
+         restart,
+         restartCheck,
+         BST_CHECKED,
+         ""},
+        {"portable",
+         InstallPortable,
+         L"E:\\Outils\\Glintora 7",
+         0,
+         {7, 1, 2, 0},
+         "Glintora 7.01.02 a été correctement installé.",
+         done,
+         "",
+         BST_UNCHECKED,
+         starter + "E:\\Outils"},
+        {"portable at a root, restart needed",
+         InstallPortable,
+         L"E:\\Glintora 7\\",
+         1,
+         {7, 1, 2, 0},
+         "Glintora 7.01.02 a été correctement installé.",
+         restart,
+         "",
+         BST_CHECKED,
+         starter + "E:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        options_.installType = static_cast<InstallType>(c.installType);
-        options_.installDir = c.installDir;
-        options_.restartNeeded = c.restartNeeded;
-        options_.productVersion = c.version;
+        m_options.installType = static_cast<InstallType>(c.installType);
+        m_options.installDir = c.installDir;
+        m_options.restartNeeded = c.restartNeeded;
+        m_options.productVersion = c.version;
         CStartDlg page;
-        ASSERT_TRUE(page.Create(IDD_START, &frame_));
+        ASSERT_TRUE(page.Create(IDD_START, &m_frame));
         page.ShowWindow(SW_SHOW);
         ShowInstallingLook(page);
         EXPECT_FALSE(page.GetDlgItem(IDC_READY_LINE).IsWindowVisible());
@@ -279,7 +314,7 @@ TEST_F(WizardPages, TheFinishedLookTellsVersionRestartAndWhereThePortableStarter
         EXPECT_TRUE(page.GetDlgItem(IDC_INSTALLING).IsWindowVisible());
         EXPECT_FALSE(page.GetDlgItem(IDC_RUN_OR_RESTART).IsWindowVisible());
 
-        ShowFinishedLook(page, options_);
+        ShowFinishedLook(page, m_options);
         EXPECT_TRUE(page.GetDlgItem(IDC_READY_LINE).IsWindowVisible());
         EXPECT_TRUE(page.GetDlgItem(IDC_READY_HINT).IsWindowVisible());
         EXPECT_EQ(Narrow(page.GetDlgItem(IDC_READY_LINE).GetWindowText()), c.finished);
@@ -307,19 +342,29 @@ TEST(FinishPage, TheAddressCarriesTheHomePagesQueryAndLanguage) {
     };
     const Case cases[] = {
         {"no file", {}, base},
-        {"query and language", {L"[InternetShortcut]\n", L"URL=http://www.morvane.com/?src=setup\n", L"Update=http://www.morvane.com/upd/fr\n"},
+        {"query and language",
+         {L"[InternetShortcut]\n", L"URL=http://www.morvane.com/?src=setup\n",
+          L"Update=http://www.morvane.com/upd/fr\n"},
          base + "?src=setup&Lang=FR"},
-        {"blanks around the lines", {L"  URL=http://x.com/p?a=1&b=2  \r\n", L"\tUpdate=http://x.com/de \n"},
+        {"blanks around the lines",
+         {L"  URL=http://x.com/p?a=1&b=2  \r\n", L"\tUpdate=http://x.com/de \n"},
          base + "?a=1&b=2&Lang=DE"},
-        {"an update ending in a digit", {L"URL=http://x.com/?src=setup\n", L"Update=http://x.com/v7\n"}, base + "?src=setup"},
+        {"an update ending in a digit",
+         {L"URL=http://x.com/?src=setup\n", L"Update=http://x.com/v7\n"},
+         base + "?src=setup"},
         {"a URL without a query", {L"URL=http://x.com/index.html\n", L"Update=http://x.com/it\n"}, base + "?Lang=IT"},
         {"update before URL: replaced", {L"Update=http://x.com/fr\n", L"URL=http://x.com/?src=a\n"}, base + "?src=a"},
-        {"update before a URL without query: kept", {L"Update=http://x.com/fr\n", L"URL=http://x.com/\n"}, base + "?Lang=FR"},
+        {"update before a URL without query: kept",
+         {L"Update=http://x.com/fr\n", L"URL=http://x.com/\n"},
+         base + "?Lang=FR"},
         {"the first question mark starts the query", {L"URL=http://x.com/?a=b?c\n"}, base + "?a=b?c"},
-        {"other schemes and cases do not count", {L"URL=https://x.com/?s=1\n", L"url=http://x.com/?s=2\n", L"Update=ftp://x/fr\n"},
+        {"other schemes and cases do not count",
+         {L"URL=https://x.com/?s=1\n", L"url=http://x.com/?s=2\n", L"Update=ftp://x/fr\n"},
          base},
         {"two updates", {L"Update=http://x.com/fr\n", L"Update=http://x.com/es\n"}, base + "?Lang=FR&Lang=ES"},
-        {"characters that cannot stand in an address", {L"URL=http://x.com/?n=a b\"c\x00e9\n"}, base + "?n=a%20b%22c%C3%A9"},
+        {"characters that cannot stand in an address",
+         {L"URL=http://x.com/?n=a b\"c\x00e9\n"},
+         base + "?n=a%20b%22c%C3%A9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,9 +391,8 @@ TEST(FinishPage, OpensOnlyAfterAnInteractiveFirstInstallationOrUpdateWithoutCarr
         bool opens;
     };
     const Case cases[] = {
-        {UiInteractive, 1, 0, 0, true},      {UiInteractive, 0, 1, 0, true},
-        {UiInteractive, 0, 0, 0, false},     {UiInteractive, 1, 0, 1, false},
-        {UiSilent, 1, 0, 0, false},          {UiSilentFinish, 0, 1, 0, false},
+        {UiInteractive, 1, 0, 0, true},  {UiInteractive, 0, 1, 0, true}, {UiInteractive, 0, 0, 0, false},
+        {UiInteractive, 1, 0, 1, false}, {UiSilent, 1, 0, 0, false},     {UiSilentFinish, 0, 1, 0, false},
     };
     for (const Case& c : cases) {
         SetupOptions o;

@@ -24,7 +24,9 @@ constexpr const wchar_t* kQuietSwitch = L"-s";
 bool HoldsBlank(const std::wstring& s) { return s.find_first_of(L" \t") != std::wstring::npos; }
 
 // A quote inside would end the quoted argument early; a zero would end the string.
-bool Quotable(const std::wstring& s) { return !s.empty() && s.find_first_of(std::wstring(L"\"\0", 2)) == std::wstring::npos; }
+bool Quotable(const std::wstring& s) {
+    return !s.empty() && s.find_first_of(std::wstring(L"\"\0", 2)) == std::wstring::npos;
+}
 
 }  // namespace
 
@@ -109,8 +111,9 @@ bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstalle
     if (!own.empty()) DeleteAtRestart(own);
 
     const std::wstring library = ThumbnailLibrary(IsWow64(), options.osVersion.dwMajorVersion, folder);
-    if (library.size() > 4)
-        RunProgram(L"regsvr32.exe /s /u \"" + library + L"\"", folder, kRegistrationTimeoutMs);
+    const std::wstring regsvr32 = SystemProgram(L"regsvr32.exe");
+    if (library.size() > 4 && !regsvr32.empty())
+        RunProgram(regsvr32 + L" /s /u \"" + library + L"\"", folder, kRegistrationTimeoutMs);
 
     DeleteFileW(uninstallerPath.c_str());
     RunUninstall(options, folder);

@@ -1,15 +1,15 @@
 #include "uninstall/uninstall_sequence.h"
 
+#include "core/deferred_operations.h"
 #include "core/handles.h"
+#include "core/known_folders.h"
+#include "core/log_replay.h"
+#include "core/paths.h"
 #include "core/process.h"
+#include "core/registry.h"
 #include "core/setup_options.h"
 #include "core/thumbnail_library.h"
 #include "product/product_names.h"
-#include "core/known_folders.h"
-#include "core/paths.h"
-#include "core/registry.h"
-#include "core/deferred_operations.h"
-#include "core/log_replay.h"
 
 #include <shlobj.h>
 
@@ -216,7 +216,8 @@ void RemoveRegistryEntries(const std::wstring& maker, const std::wstring& produc
 
     // The entry alone: the panel's entry of another program may hang below it.
     if (!uninstallEntry.empty() && FitsKeyPath(std::wstring(kUninstallKey) + L"\\" + uninstallEntry))
-        WithMachineKey(kUninstallKey, KEY_ALL_ACCESS, [&](HKEY parent) { RegDeleteKeyW(parent, uninstallEntry.c_str()); });
+        WithMachineKey(kUninstallKey, KEY_ALL_ACCESS,
+                       [&](HKEY parent) { RegDeleteKeyW(parent, uninstallEntry.c_str()); });
     if (!programFile.empty() && FitsKeyPath(std::wstring(kAppPathsParentKey) + L"\\" + programFile))
         WithMachineKey(kAppPathsParentKey, KEY_ALL_ACCESS, [&](HKEY parent) { DeleteRegTree(parent, programFile); });
     WithMachineKey(product::kRegisteredApplicationsKey, KEY_ALL_ACCESS,

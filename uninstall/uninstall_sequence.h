@@ -31,9 +31,9 @@ void DeleteRegKeyIfNoSubkeys(HKEY parent, const std::wstring& subkey);
 void RemoveRegistryEntries(const std::wstring& maker, const std::wstring& product, const std::wstring& uninstallEntry,
                            const std::wstring& programFile);
 
-// Gives the image types of the extension list back. From Windows 6 on a "UserChoice" that names "Applications\Glintr7.exe" goes and every "GlintrOld"
-// value goes. Before, an examined value that names "Glintr7.exe" gets the text of "GlintrOld"
-// back, or is deleted when there is none, and then "GlintrOld" goes. The examined value is
+// Gives the image types of the extension list back. From Windows 6 on a "UserChoice" that names
+// "Applications\Glintr7.exe" goes and every "GlintrOld" value goes. Before, an examined value that names "Glintr7.exe"
+// gets the text of "GlintrOld" back, or is deleted when there is none, and then "GlintrOld" goes. The examined value is
 // "Application" under the per-user FileExts key when that opens, else the default value of the
 // extension's key in HKEY_CLASSES_ROOT. The shell is told only when something changed.
 void RestoreFileAssociations(DWORD osMajorVersion);

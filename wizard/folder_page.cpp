@@ -1,17 +1,16 @@
 #include "wizard/folder_page.h"
 
 #include "core/handles.h"
+#include "core/paths.h"
 #include "core/setup_options.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "core/paths.h"
 
 #include <objbase.h>
 #include <ole2.h>
 #include <shlobj.h>
-
 
 namespace {
 
@@ -20,41 +19,38 @@ bool s_portableFolderChosen = false;
 // Made at or after the moment: a folder that the browser's button for a new folder made.
 bool MadeSince(const std::wstring& folder, const FILETIME& moment) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data))
-        return false;
-    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && CompareFileTime(&data.ftCreationTime, &moment) >= 0;
+    if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) return false;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           CompareFileTime(&data.ftCreationTime, &moment) >= 0;
 }
 
 }  // namespace
 
-bool PortableFolderChosen() {
-    return s_portableFolderChosen;
-}
+bool PortableFolderChosen() { return s_portableFolderChosen; }
 
 int CountFolderEntries(const std::wstring& folder) {
     // A root such as E:\ ends with its backslash already: no second one.
     const std::wstring pattern = JoinPath(folder, L"*");
-    if (pattern.size() >= 520)
-        return 0;
+    if (pattern.size() >= 520) return 0;
     WIN32_FIND_DATAW data;
     const FindHandle find(FindFirstFileW(pattern.c_str(), &data));
-    if (!find)
-        return 0;
+    if (!find) return 0;
     int count = 0;
     do {
         const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..")
-            ++count;
+        if (name != L"." && name != L"..") ++count;
     } while (FindNextFileW(find.get(), &data));
     return count;
 }
 
 bool HoldsOlderProduct(const std::wstring& folder) {
-    return PathExists(JoinPath(folder, product::kOlderProductExe5)) || PathExists(JoinPath(folder, product::kOlderProductExe6));
+    return PathExists(JoinPath(folder, product::kOlderProductExe5)) ||
+           PathExists(JoinPath(folder, product::kOlderProductExe6));
 }
 
 std::wstring InstallFolderFor(const std::wstring& chosen, bool portable) {
-    const bool add = portable || (!PathExists(JoinPath(chosen, product::kProductExe)) && CountFolderEntries(chosen) != 0);
+    const bool add =
+        portable || (!PathExists(JoinPath(chosen, product::kProductExe)) && CountFolderEntries(chosen) != 0);
     return add ? JoinPath(chosen, product::kProductName) : chosen;
 }
 
@@ -62,8 +58,7 @@ int CALLBACK FolderBrowserCallback(HWND hWnd, UINT uMsg, LPARAM, LPARAM lpData) 
     switch (uMsg) {
     case BFFM_INITIALIZED:
         // lpData: the folder to select first.
-        if (lpData != 0)
-            SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, lpData);
+        if (lpData != 0) SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, lpData);
         return 0;
     case BFFM_VALIDATEFAILEDW:
         AfxMessageBox(IDS_BAD_FOLDER_NAME, MB_OK);
@@ -114,8 +109,7 @@ void CFolderDlg::Refresh() {
     UpdateData(TRUE);
     CWnd hint = GetDlgItem(IDC_FOLDER_HINT);
     if (m_nType == InstallPortable) {
-        if (!s_portableFolderChosen)
-            m_destination.SetWindowText(L"");
+        if (!s_portableFolderChosen) m_destination.SetWindowText(L"");
         hint.SetWindowText(LoadResString(IDS_PORTABLE_HINT));
     } else {
         m_destination.SetWindowText(m_options.installDir);
@@ -147,8 +141,7 @@ void CFolderDlg::OnBrowse() {
     // empty folder of the user's, chosen before, stays.
     const bool proposedMade = CreateDirectoryW(proposed.c_str(), nullptr) != FALSE;
     LPITEMIDLIST item = SHBrowseForFolderW(&info);
-    if (proposedMade)
-        RemoveDirectoryW(proposed.c_str());
+    if (proposedMade) RemoveDirectoryW(proposed.c_str());
 
     if (item != nullptr) {
         wchar_t path[MAX_PATH] = {};
@@ -156,23 +149,20 @@ void CFolderDlg::OnBrowse() {
             const std::wstring chosen = path;
             // A folder just made in the browser goes again while empty: the installation makes
             // it. A folder that was there before is the user's and stays, empty or not.
-            if (MadeSince(chosen, opened))
-                RemoveDirectoryW(chosen.c_str());
+            if (MadeSince(chosen, opened)) RemoveDirectoryW(chosen.c_str());
             if (HoldsOlderProduct(chosen)) {
                 AfxMessageBox(IDS_OLDER_VERSION_FOLDER, MB_OK);
             } else {
                 const bool portable = m_nType == InstallPortable;
                 m_options.installDir = InstallFolderFor(chosen, portable);
                 m_destination.SetWindowText(m_options.installDir);
-                if (portable)
-                    s_portableFolderChosen = true;
+                if (portable) s_portableFolderChosen = true;
                 Refresh();
             }
         }
         CoTaskMemFree(item);
     }
-    if (oleStarted)
-        OleUninitialize();
+    if (oleStarted) OleUninitialize();
 }
 
 BOOL CFolderDlg::DestroyWindow() {

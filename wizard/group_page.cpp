@@ -1,28 +1,23 @@
 #include "wizard/group_page.h"
 
+#include "core/known_folders.h"
+#include "core/paths.h"
 #include "core/setup_options.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
-#include "core/known_folders.h"
-#include "core/paths.h"
 
 #include <shlobj.h>
 
 #include <cwctype>
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::wstring TrimmedName(const std::wstring& name) {
     size_t first = 0;
     size_t last = name.size();
-    while (first < last && iswspace(name[first]))
-        ++first;
-    while (last > first && iswspace(name[last - 1]))
-        --last;
+    while (first < last && iswspace(name[first])) ++first;
+    while (last > first && iswspace(name[last - 1])) --last;
     return name.substr(first, last - first);
 }
 
@@ -51,8 +46,7 @@ BOOL CGroupDlg::OnInitDialog() {
 }
 
 BOOL CGroupDlg::DestroyWindow() {
-    if (!UpdateData(TRUE))
-        return FALSE;
+    if (!UpdateData(TRUE)) return FALSE;
     m_strGroup = TrimmedName(m_strGroup);
     if (m_strGroup.size() < 3) {
         AfxMessageBox(IDS_GROUP_TOO_SHORT, MB_OK);

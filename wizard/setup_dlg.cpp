@@ -10,13 +10,10 @@
 #include "wizard/start_page.h"
 #include "wizard/welcome_pages.h"
 
-CSetupDlg::CSetupDlg(SetupOptions& options, CWnd* pParent) : CDialog(IDD_SETUP, pParent), m_options(options) {
-}
+CSetupDlg::CSetupDlg(SetupOptions& options, CWnd* pParent) : CDialog(IDD_SETUP, pParent), m_options(options) {}
 
 // The page goes first, while the frame's window (its parent) may still be there.
-CSetupDlg::~CSetupDlg() {
-    m_pPage.reset();
-}
+CSetupDlg::~CSetupDlg() { m_pPage.reset(); }
 
 void CSetupDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -36,17 +33,13 @@ BOOL CSetupDlg::OnInitDialog() {
     return FALSE;  // the step has set the focus
 }
 
-void CSetupDlg::OnOK() {
-    NextStep();
-}
+void CSetupDlg::OnOK() { NextStep(); }
 
 void CSetupDlg::OnCancel() {
     // From the installation on there is nothing left to cancel: Escape and the close box, which
     // also arrive here, do what the disabled button would do.
-    if (!m_btnCancel.IsWindowEnabled())
-        return;
-    if (AfxMessageBox(IDS_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
-        CDialog::OnCancel();
+    if (!m_btnCancel.IsWindowEnabled()) return;
+    if (AfxMessageBox(IDS_CONFIRM_CANCEL, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) CDialog::OnCancel();
 }
 
 BOOL CSetupDlg::OnCommand(int nControlId, int nNotifyCode) {
@@ -59,30 +52,23 @@ BOOL CSetupDlg::OnCommand(int nControlId, int nNotifyCode) {
 
 void CSetupDlg::OnBack() {
     // The installation cannot be gone back on, whatever sends the command.
-    if (m_nPage <= kWelcome || m_nPage >= kInstalling)
-        return;
+    if (m_nPage <= kWelcome || m_nPage >= kInstalling) return;
     const int before = m_nPage;
     m_nPage -= 2;
-    if (m_nPage == kFolder && m_options.installType == InstallPortable)
-        m_nPage = kAgreement;
-    if (!NextStep())
-        m_nPage = before;
+    if (m_nPage == kFolder && m_options.installType == InstallPortable) m_nPage = kAgreement;
+    if (!NextStep()) m_nPage = before;
 }
 
 bool CSetupDlg::NextStep() {
     if (m_pPage != nullptr && m_nPage < kInstalling) {
-        if (!m_pPage->DestroyWindow())
-            return false;
+        if (!m_pPage->DestroyWindow()) return false;
         m_pPage.reset();
     }
-    if (m_nPage >= kEnd)
-        return true;  // already ended: a late second click does nothing
+    if (m_nPage >= kEnd) return true;  // already ended: a late second click does nothing
 
     ++m_nPage;
-    if (m_nPage == kGroup && m_options.installType == InstallPortable)
-        m_nPage = kReady;
-    if (m_strTitle.empty())
-        m_strTitle = GetWindowText();
+    if (m_nPage == kGroup && m_options.installType == InstallPortable) m_nPage = kReady;
+    if (m_strTitle.empty()) m_strTitle = GetWindowText();
     if (m_nPage != kAgreement) {
         m_btnNext.SetWindowText(m_strSavedNext);
         m_btnCancel.SetWindowText(m_strSavedCancel);
@@ -143,8 +129,7 @@ void CSetupDlg::PlacePage() {
 void CSetupDlg::FitPictureInsideBorder() {
     const auto picture = reinterpret_cast<HBITMAP>(m_picture.SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
     BITMAP bm;
-    if (picture == nullptr || GetObjectW(picture, sizeof bm, &bm) != static_cast<int>(sizeof bm))
-        return;
+    if (picture == nullptr || GetObjectW(picture, sizeof bm, &bm) != static_cast<int>(sizeof bm)) return;
     RECT window, client;
     m_picture.GetWindowRect(&window);
     m_picture.GetClientRect(&client);
@@ -155,8 +140,7 @@ void CSetupDlg::FitPictureInsideBorder() {
 }
 
 void CSetupDlg::MovePageBesidePicture() {
-    if (m_pPage == nullptr)
-        return;
+    if (m_pPage == nullptr) return;
     RECT picture;
     m_picture.GetWindowRect(&picture);
     ScreenToClient(&picture);
@@ -179,8 +163,7 @@ void CSetupDlg::RunInstallation() {
 
     if (m_options.uiMode == UiInteractive) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        if (m_pfnInstall != nullptr)
-            m_pfnInstall(m_options);
+        if (m_pfnInstall != nullptr) m_pfnInstall(m_options);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     }
 
@@ -191,8 +174,7 @@ void CSetupDlg::RunInstallation() {
 }
 
 void CSetupDlg::End() {
-    if (m_nPage != kEnd || m_pPage == nullptr)
-        return;
+    if (m_nPage != kEnd || m_pPage == nullptr) return;
     const LRESULT check = m_pPage->GetDlgItem(IDC_RUN_OR_RESTART).SendMessage(BM_GETCHECK);
     m_options.runAfter = check == BST_CHECKED ? 1 : 0;
     RunFinishActions(m_options, m_pfnOpenPage);

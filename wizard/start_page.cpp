@@ -1,12 +1,12 @@
 #include "wizard/start_page.h"
 
 #include "core/handles.h"
+#include "core/paths.h"
+#include "core/text_format.h"
 #include "framework/message_box.h"
 #include "framework/wnd.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "core/paths.h"
-#include "core/text_format.h"
 
 #include <shellapi.h>
 
@@ -65,9 +65,7 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.compare(0, wcslen(prefix), prefix) == 0;
 }
 
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 // Controls, blanks, quotes and the other characters that no address holds as they are, and
 // everything beyond ASCII, as %XX of their UTF-8 bytes.
@@ -82,8 +80,7 @@ std::wstring EncodedForAddress(const std::wstring& text) {
         char bytes[8] = {};
         const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size();
         const int n = WideCharToMultiByte(CP_UTF8, 0, &text[i], pair ? 2 : 1, bytes, sizeof bytes, nullptr, nullptr);
-        if (pair)
-            ++i;
+        if (pair) ++i;
         for (int k = 0; k < n; ++k) {
             wchar_t hex[4];
             swprintf(hex, 4, L"%%%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[k])));
@@ -100,15 +97,12 @@ std::wstring FinishPageAddress(const std::vector<std::wstring>& homePageLines) {
     for (const std::wstring& raw : homePageLines) {
         size_t first = 0;
         size_t last = raw.size();
-        while (first < last && iswspace(raw[first]))
-            ++first;
-        while (last > first && iswspace(raw[last - 1]))
-            --last;
+        while (first < last && iswspace(raw[first])) ++first;
+        while (last > first && iswspace(raw[last - 1])) --last;
         const std::wstring line = raw.substr(first, last - first);
         if (StartsWith(line, L"URL=http://")) {
             const size_t mark = line.find(L'?');
-            if (mark != std::wstring::npos)
-                query = line.substr(mark);
+            if (mark != std::wstring::npos) query = line.substr(mark);
         }
         if (StartsWith(line, L"Update=http://")) {
             const wchar_t a = line[line.size() - 2];
@@ -127,11 +121,9 @@ std::wstring FinishPageAddress(const std::vector<std::wstring>& homePageLines) {
 std::vector<std::wstring> ReadHomePageLines(const std::wstring& path) {
     std::vector<std::wstring> lines;
     const UniqueFile file(_wfopen(path.c_str(), L"r"));
-    if (!file)
-        return lines;
+    if (!file) return lines;
     wchar_t buffer[260];
-    while (fgetws(buffer, 260, file.get()) != nullptr)
-        lines.emplace_back(buffer);
+    while (fgetws(buffer, 260, file.get()) != nullptr) lines.emplace_back(buffer);
     return lines;
 }
 
@@ -140,10 +132,8 @@ void OpenWithShell(const std::wstring& address) {
 }
 
 void RunFinishActions(const SetupOptions& options, FinishPageOpener open) {
-    if (!ShouldOpenFinishPage(options))
-        return;
+    if (!ShouldOpenFinishPage(options)) return;
     const std::wstring address =
         FinishPageAddress(ReadHomePageLines(JoinPath(options.installDir, product::kHomePageFile)));
-    if (open != nullptr)
-        open(address);
+    if (open != nullptr) open(address);
 }

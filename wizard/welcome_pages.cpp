@@ -1,13 +1,13 @@
 #include "wizard/welcome_pages.h"
 
 #include "core/handles.h"
+#include "core/paths.h"
 #include "core/setup_options.h"
+#include "core/text_format.h"
 #include "framework/ddx.h"
 #include "framework/message_box.h"
 #include "product/product_names.h"
 #include "res/resource.h"
-#include "core/paths.h"
-#include "core/text_format.h"
 
 #include <cstdio>
 #include <ctime>
@@ -33,8 +33,7 @@ BOOL CIntoDlg::OnInitDialog() {
     const tm* local = _localtime64(&now);
     const int year = local != nullptr ? local->tm_year + 1900 : 0;
     m_versionLine.SetWindowText(FormatText(format.c_str(), name.c_str(), static_cast<int>(v.major),
-                                           static_cast<int>(v.minor), static_cast<int>(v.build), suffix.c_str(),
-                                           year));
+                                           static_cast<int>(v.minor), static_cast<int>(v.build), suffix.c_str(), year));
     return TRUE;
 }
 
@@ -48,11 +47,9 @@ void CAgreementDlg::DoDataExchange(CDataExchange* pDX) {
 std::wstring ReadAgreementText(const std::wstring& path) {
     std::wstring text;
     const UniqueFile file(_wfopen(path.c_str(), L"rb"));
-    if (!file)
-        return text;
+    if (!file) return text;
     long size = -1;
-    if (fseek(file.get(), 0, SEEK_END) == 0)
-        size = ftell(file.get());
+    if (fseek(file.get(), 0, SEEK_END) == 0) size = ftell(file.get());
     if (size > 0 && fseek(file.get(), 0, SEEK_SET) == 0) {
         text.resize(static_cast<size_t>(size) / 2);
         const size_t read = fread(text.data(), 2, text.size(), file.get());
@@ -64,9 +61,9 @@ std::wstring ReadAgreementText(const std::wstring& path) {
 BOOL CAgreementDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The payload's folder, wherever the setup was started from.
-    m_strAgreement = ReadAgreementText(m_options.sourceDir.empty()
-                                           ? std::wstring(product::kAgreementFile)
-                                           : JoinPath(m_options.sourceDir, product::kAgreementFile));
+    m_strAgreement =
+        ReadAgreementText(m_options.sourceDir.empty() ? std::wstring(product::kAgreementFile)
+                                                      : JoinPath(m_options.sourceDir, product::kAgreementFile));
     m_agreementEdit.SetWindowText(m_strAgreement);
     UpdateData(FALSE);
     m_agreementEdit.SetSel(-1, 0);  // nothing selected, the beginning in view

@@ -26,7 +26,6 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     return fclose(f) == 0 && ok;
 }
 
-
 void ReadInto(const std::wstring& folder, const std::wstring& relative, std::map<std::wstring, std::string>& out) {
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &data);

@@ -3,14 +3,15 @@
 namespace glt::test {
 
 RawInstanceList::RawInstanceList(const std::wstring& applicationName) {
-    section_ = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE,
-                                (L"Local\\COXInstanceManager_FileMap_" + applicationName).c_str());
-    if (section_) words_ = static_cast<volatile LONG*>(MapViewOfFile(section_, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
+    m_section = OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE,
+                                 (L"Local\\COXInstanceManager_FileMap_" + applicationName).c_str());
+    if (m_section)
+        m_words = static_cast<volatile LONG*>(MapViewOfFile(m_section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
 }
 
 RawInstanceList::~RawInstanceList() {
-    if (words_) UnmapViewOfFile(const_cast<LONG*>(words_));
-    if (section_) CloseHandle(section_);
+    if (m_words) UnmapViewOfFile(const_cast<LONG*>(m_words));
+    if (m_section) CloseHandle(m_section);
 }
 
 std::vector<DWORD> RawInstanceList::Entries() const {
@@ -27,7 +28,7 @@ void RawInstanceList::Reset(const std::vector<DWORD>& entries) {
 
 SIZE_T RawInstanceList::SectionSize() const {
     MEMORY_BASIC_INFORMATION info = {};
-    if (!words_ || !VirtualQuery(const_cast<LONG*>(words_), &info, sizeof info)) return 0;
+    if (!m_words || !VirtualQuery(const_cast<LONG*>(m_words), &info, sizeof info)) return 0;
     return info.RegionSize;
 }
 

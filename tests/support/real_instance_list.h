@@ -18,18 +18,18 @@ namespace glt::test {
 class RealInstanceListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        keeper_ = std::make_unique<COXInstanceManager>(product::kInstanceListName, 1024, false);
-        raw_ = std::make_unique<RawInstanceList>(product::kInstanceListName);
-        ASSERT_TRUE(raw_->ok());
-        raw_->Reset({});
+        m_keeper = std::make_unique<COXInstanceManager>(product::kInstanceListName, 1024, false);
+        m_raw = std::make_unique<RawInstanceList>(product::kInstanceListName);
+        ASSERT_TRUE(m_raw->ok());
+        m_raw->Reset({});
     }
-    RawInstanceList& raw() { return *raw_; }
+    RawInstanceList& raw() { return *m_raw; }
 
-    TempDir dir_;
+    TempDir m_dir;
 
 private:
-    std::unique_ptr<COXInstanceManager> keeper_;
-    std::unique_ptr<RawInstanceList> raw_;
+    std::unique_ptr<COXInstanceManager> m_keeper;
+    std::unique_ptr<RawInstanceList> m_raw;
 };
 
 }  // namespace glt::test

@@ -55,8 +55,8 @@ bool WriteTree(HKEY root, const std::wstring& subkey, const RegTree& tree) {
     bool ok = true;
     for (const auto& relative : tree.keys) {
         HKEY key = nullptr;
-        ok &= RegCreateKeyExW(root, Join(subkey, relative).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr) == ERROR_SUCCESS;
+        ok &= RegCreateKeyExW(root, Join(subkey, relative).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+              ERROR_SUCCESS;
         if (key) RegCloseKey(key);
     }
     for (const auto& [where, data] : tree.values) {
@@ -84,31 +84,31 @@ RegTree ReadRegTree(HKEY root, const std::wstring& subkey, REGSAM view) {
     return tree;
 }
 
-SavedRegTree::SavedRegTree(HKEY root, std::wstring subkey) : root_(root), subkey_(std::move(subkey)) {
-    for (size_t at = subkey_.rfind(L'\\'); at != std::wstring::npos && at > 0; at = subkey_.rfind(L'\\', at - 1)) {
-        std::wstring above = subkey_.substr(0, at);
-        if (KeyExists(root_, above)) break;
-        missingAbove_.push_back(above);
+SavedRegTree::SavedRegTree(HKEY root, std::wstring subkey) : m_root(root), m_subkey(std::move(subkey)) {
+    for (size_t at = m_subkey.rfind(L'\\'); at != std::wstring::npos && at > 0; at = m_subkey.rfind(L'\\', at - 1)) {
+        std::wstring above = m_subkey.substr(0, at);
+        if (KeyExists(m_root, above)) break;
+        m_missingAbove.push_back(above);
     }
-    saved_ = ReadRegTree(root_, subkey_);
+    m_saved = ReadRegTree(m_root, m_subkey);
 }
 
 SavedRegTree::~SavedRegTree() {
     Clear();
-    if (saved_.exists) {
-        if (!WriteTree(root_, subkey_, saved_)) ADD_FAILURE() << "could not put back " << Narrow(subkey_);
+    if (m_saved.exists) {
+        if (!WriteTree(m_root, m_subkey, m_saved)) ADD_FAILURE() << "could not put back " << Narrow(m_subkey);
     } else {
         // RegDeleteKeyW leaves a key that has subkeys: a key above that something else now uses stays.
-        for (const auto& above : missingAbove_) RegDeleteKeyW(root_, above.c_str());
+        for (const auto& above : m_missingAbove) RegDeleteKeyW(m_root, above.c_str());
     }
-    if (!(ReadRegTree(root_, subkey_) == saved_)) ADD_FAILURE() << "not put back as it was: " << Narrow(subkey_);
+    if (!(ReadRegTree(m_root, m_subkey) == m_saved)) ADD_FAILURE() << "not put back as it was: " << Narrow(m_subkey);
 }
 
 bool SavedRegTree::Clear() const {
-    const LSTATUS status = RegDeleteTreeW(root_, subkey_.c_str());
+    const LSTATUS status = RegDeleteTreeW(m_root, m_subkey.c_str());
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return false;
-    RegDeleteKeyW(root_, subkey_.c_str());
-    return !KeyExists(root_, subkey_);
+    RegDeleteKeyW(m_root, m_subkey.c_str());
+    return !KeyExists(m_root, m_subkey);
 }
 
 }  // namespace glt::test

@@ -43,14 +43,14 @@ public:
 
     // Deletes the key with everything below it now; true when it is gone.
     bool Clear() const;
-    HKEY root() const { return root_; }
-    const std::wstring& subkey() const { return subkey_; }
+    HKEY root() const { return m_root; }
+    const std::wstring& subkey() const { return m_subkey; }
 
 private:
-    HKEY root_;
-    std::wstring subkey_;
-    std::vector<std::wstring> missingAbove_;  // deepest first
-    RegTree saved_;
+    HKEY m_root;
+    std::wstring m_subkey;
+    std::vector<std::wstring> m_missingAbove;  // deepest first
+    RegTree m_saved;
 };
 
 }  // namespace glt::test

@@ -42,17 +42,17 @@ bool IsDeletionBlocked(const std::wstring& path) {
 bool FileHolder::Hold(const std::vector<std::wstring>& paths, bool denyWrite) {
     std::wstring command = Quote(TestkitExe(L"file_holder.exe")) + (denyWrite ? L" -denywrite" : L"");
     for (const auto& p : paths) command += L" " + Quote(p);
-    if (!process_.Start(command)) return false;
-    return WaitUntil([&] {
-        for (const auto& p : paths)
-            if (!IsDeletionBlocked(p)) return false;
-        return true;
-    }, 30000);
+    if (!m_process.Start(command)) return false;
+    return WaitUntil(
+        [&] {
+            for (const auto& p : paths)
+                if (!IsDeletionBlocked(p)) return false;
+            return true;
+        },
+        30000);
 }
 
-void FileHolder::Release() {
-    process_.Kill();
-}
+void FileHolder::Release() { m_process.Kill(); }
 
 std::vector<PendingOperation> ReadPendingOperations() {
     std::vector<PendingOperation> out;

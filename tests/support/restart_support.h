@@ -19,7 +19,7 @@ public:
     void Release();
 
 private:
-    ChildProcess process_;
+    ChildProcess m_process;
 };
 
 // Whether another program can delete the file now.

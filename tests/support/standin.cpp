@@ -6,22 +6,24 @@ namespace glt::test {
 
 bool StandIn::Start(const TempDir& folder, const std::wstring& logName, const std::wstring& options,
                     const std::wstring& exe) {
-    log_ = folder.Path(logName);
+    m_log = folder.Path(logName);
     std::wstring program = exe.empty() ? TestkitExe(L"Glintr7.exe") : exe;
-    return process.Start(Quote(program) + L" -log " + Quote(log_) + L" " + options, folder.path());
+    return process.Start(Quote(program) + L" -log " + Quote(m_log) + L" " + options, folder.path());
 }
 
 bool StandIn::WaitReady(DWORD timeoutMs) const {
-    return WaitUntil([&] {
-        for (const auto& e : Events())
-            if (e.rfind(L"ready ", 0) == 0) return true;
-        return false;
-    }, timeoutMs);
+    return WaitUntil(
+        [&] {
+            for (const auto& e : Events())
+                if (e.rfind(L"ready ", 0) == 0) return true;
+            return false;
+        },
+        timeoutMs);
 }
 
 std::vector<std::wstring> StandIn::Events() const {
     std::vector<std::wstring> events;
-    FILE* f = _wfopen(log_.c_str(), L"r");
+    FILE* f = _wfopen(m_log.c_str(), L"r");
     if (!f) return events;
     wchar_t line[1024];
     while (fgetws(line, 1024, f)) {

@@ -22,7 +22,7 @@ public:
     ChildProcess process;
 
 private:
-    std::wstring log_;
+    std::wstring m_log;
 };
 
 }  // namespace glt::test

@@ -76,7 +76,9 @@ std::wstring IdentifyIconOnce(HWND iconControl) {
     struct Known {
         LPCWSTR id;
         const wchar_t* name;
-    } known[] = {{IDI_WARNING, L"warning"}, {IDI_INFORMATION, L"information"}, {IDI_QUESTION, L"question"},
+    } known[] = {{IDI_WARNING, L"warning"},
+                 {IDI_INFORMATION, L"information"},
+                 {IDI_QUESTION, L"question"},
                  {IDI_ERROR, L"error"}};
     for (const auto& k : known) {
         HDC screenDc = GetDC(nullptr);
@@ -128,6 +130,8 @@ bool RunsUnderWow64(HANDLE process) {
     return IsWow64Process(process, &wow64) && wow64;
 }
 
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
 std::string Narrow(const std::wstring& s) {
@@ -150,14 +154,14 @@ std::wstring Widen(const std::string& s) {
 
 TempDir::TempDir() {
     CreateDirectoryW(L"C:\\glt-tests", nullptr);
-    path_ = L"C:\\glt-tests\\" + UniqueName();
-    RemoveTree(path_);
-    if (!CreateDirectoryW(path_.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(path_);
+    m_path = L"C:\\glt-tests\\" + UniqueName();
+    RemoveTree(m_path);
+    if (!CreateDirectoryW(m_path.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(m_path);
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir() { RemoveTree(m_path); }
 
-std::wstring TempDir::Path(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+std::wstring TempDir::Path(const std::wstring& relative) const { return m_path + L"\\" + relative; }
 
 bool TempDir::WriteFile(const std::wstring& relative, const std::string& bytes) const {
     FILE* f = _wfopen(Path(relative).c_str(), L"wb");
@@ -206,25 +210,25 @@ bool CopyFileTo(const std::wstring& from, const std::wstring& to) {
 
 // ---- TestRegKey
 
-TestRegKey::TestRegKey() : subkey_(L"Software\\GlintoraTests\\" + UniqueName()) {
+TestRegKey::TestRegKey() : m_subkey(L"Software\\GlintoraTests\\" + UniqueName()) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, m_subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS)
         RegCloseKey(key);
     else
-        ADD_FAILURE() << "cannot create the key " << Narrow(subkey_);
+        ADD_FAILURE() << "cannot create the key " << Narrow(m_subkey);
 }
 
 TestRegKey::~TestRegKey() {
-    RegDeleteTreeW(HKEY_CURRENT_USER, subkey_.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, subkey_.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, m_subkey.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, m_subkey.c_str());
 }
 
 // ---- ChildProcess
 
 ChildProcess::~ChildProcess() {
     Kill();
-    if (process_) CloseHandle(process_);
+    if (m_process) CloseHandle(m_process);
 }
 
 bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& workDir) {
@@ -236,28 +240,28 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
                         workDir.empty() ? nullptr : workDir.c_str(), &si, &pi))
         return false;
     CloseHandle(pi.hThread);
-    if (process_) CloseHandle(process_);
-    process_ = pi.hProcess;
-    pid_ = pi.dwProcessId;
+    if (m_process) CloseHandle(m_process);
+    m_process = pi.hProcess;
+    m_pid = pi.dwProcessId;
     return true;
 }
 
 bool ChildProcess::Wait(DWORD timeoutMs) {
-    return process_ && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+    return m_process && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
 }
 
-bool ChildProcess::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+bool ChildProcess::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
 
 DWORD ChildProcess::ExitCode() const {
     DWORD code = STILL_ACTIVE;
-    if (process_) GetExitCodeProcess(process_, &code);
+    if (m_process) GetExitCodeProcess(m_process, &code);
     return code;
 }
 
 void ChildProcess::Kill() {
     if (Running()) {
-        TerminateProcess(process_, 999);
-        WaitForSingleObject(process_, 5000);
+        TerminateProcess(m_process, 999);
+        WaitForSingleObject(m_process, 5000);
     }
 }
 
@@ -274,36 +278,38 @@ RunResult RunAndWait(const std::wstring& commandLine, DWORD timeoutMs, const std
 // ---- MessageBoxAnswerer
 
 MessageBoxAnswerer::MessageBoxAnswerer(DWORD pid, std::vector<int> answers)
-    : pid_(pid), answers_(std::move(answers)), thread_([this] { Loop(); }) {}
+    : m_pid(pid), m_answers(std::move(answers)), m_thread([this] { Loop(); }) {}
 
 MessageBoxAnswerer::~MessageBoxAnswerer() {
-    stop_ = true;
-    thread_.join();
+    m_stop = true;
+    m_thread.join();
 }
 
 bool MessageBoxAnswerer::WaitFor(size_t count, DWORD timeoutMs) const {
-    return WaitUntil([&] {
-        std::lock_guard lock(mutex_);
-        return boxes_.size() >= count;
-    }, timeoutMs);
+    return WaitUntil(
+        [&] {
+            std::lock_guard lock(m_mutex);
+            return m_boxes.size() >= count;
+        },
+        timeoutMs);
 }
 
 std::vector<RecordedBox> MessageBoxAnswerer::Boxes() const {
-    std::lock_guard lock(mutex_);
-    return boxes_;
+    std::lock_guard lock(m_mutex);
+    return m_boxes;
 }
 
 void MessageBoxAnswerer::AnswerLast(int answer) const {
-    std::lock_guard lock(mutex_);
-    if (!boxes_.empty()) PostMessageW(boxes_.back().window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+    std::lock_guard lock(m_mutex);
+    if (!m_boxes.empty()) PostMessageW(m_boxes.back().window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
 }
 
 void MessageBoxAnswerer::Loop() {
-    while (!stop_) {
+    while (!m_stop) {
         struct Found {
             DWORD pid;
             std::vector<HWND> boxes;
-        } found{pid_, {}};
+        } found{m_pid, {}};
         EnumWindows(
             [](HWND hwnd, LPARAM lp) CALLBACK -> BOOL {
                 auto* f = reinterpret_cast<Found*>(lp);
@@ -317,8 +323,8 @@ void MessageBoxAnswerer::Loop() {
             reinterpret_cast<LPARAM>(&found));
         for (HWND box : found.boxes) {
             {
-                std::lock_guard lock(mutex_);
-                if (std::find(seen_.begin(), seen_.end(), box) != seen_.end()) continue;
+                std::lock_guard lock(m_mutex);
+                if (std::find(m_seen.begin(), m_seen.end(), box) != m_seen.end()) continue;
             }
             RecordedBox record;
             record.window = box;
@@ -338,10 +344,10 @@ void MessageBoxAnswerer::Loop() {
             }
             int answer = 0;
             {
-                std::lock_guard lock(mutex_);
-                seen_.push_back(box);
-                boxes_.push_back(record);
-                if (next_ < answers_.size()) answer = answers_[next_++];
+                std::lock_guard lock(m_mutex);
+                m_seen.push_back(box);
+                m_boxes.push_back(record);
+                if (m_next < m_answers.size()) answer = m_answers[m_next++];
             }
             if (answer) PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
         }
@@ -349,14 +355,14 @@ void MessageBoxAnswerer::Loop() {
     }
 }
 
-ScopedVariable::ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+ScopedVariable::ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name) {
     wchar_t old[2048] = {};
     const DWORD length = GetEnvironmentVariableW(name, old, 2048);
-    had_ = length > 0 && length < 2048;
-    old_ = had_ ? std::wstring(old, length) : std::wstring();
+    m_had = length > 0 && length < 2048;
+    m_old = m_had ? std::wstring(old, length) : std::wstring();
     SetEnvironmentVariableW(name, value.c_str());
 }
 
-ScopedVariable::~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+ScopedVariable::~ScopedVariable() { SetEnvironmentVariableW(m_name, m_had ? m_old.c_str() : nullptr); }
 
 }  // namespace glt::test

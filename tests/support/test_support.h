@@ -14,8 +14,8 @@ namespace glt::test {
 
 // build/win64 seen from Windows; the test programs live in build/win64/tests.
 std::wstring BuildDir();
-std::wstring SetupExe();                          // build/win64/setup.exe
-std::wstring TestkitExe(const std::wstring& name); // build/win64/testkit/<name>
+std::wstring SetupExe();                            // build/win64/setup.exe
+std::wstring TestkitExe(const std::wstring& name);  // build/win64/testkit/<name>
 
 // The 32-bit build is the one users run: on 64-bit Windows, a process under WoW64.
 inline constexpr bool kShippingBuild = sizeof(void*) == 4;
@@ -23,6 +23,10 @@ inline constexpr bool kShippingBuild = sizeof(void*) == 4;
 bool RunsUnderWow64(HANDLE process);
 
 std::wstring Quote(const std::wstring& s);
+
+// How the setup starts the system's regsvr32: by its full path in the prefix's system folder,
+// quoted.
+inline constexpr const wchar_t* kSystemRegsvr32 = L"\"C:\\windows\\system32\\regsvr32.exe\"";
 std::string Narrow(const std::wstring& s);  // for messages only: UTF-8
 std::wstring Widen(const std::string& s);   // from UTF-8
 
@@ -34,15 +38,18 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::wstring& path() const { return path_; }
+    const std::wstring& path() const { return m_path; }
     std::wstring Path(const std::wstring& relative) const;
     bool WriteFile(const std::wstring& relative, const std::string& bytes) const;
     std::string ReadFile(const std::wstring& relative) const;
     bool Exists(const std::wstring& relative) const;
 
 private:
-    std::wstring path_;
+    std::wstring m_path;
 };
+
+// A file or folder of that path exists.
+bool Exists(const std::wstring& path);
 
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
@@ -58,10 +65,10 @@ public:
     TestRegKey& operator=(const TestRegKey&) = delete;
 
     HKEY root() const { return HKEY_CURRENT_USER; }
-    const std::wstring& subkey() const { return subkey_; }
+    const std::wstring& subkey() const { return m_subkey; }
 
 private:
-    std::wstring subkey_;
+    std::wstring m_subkey;
 };
 
 // A program started by a test; killed at the end if it still runs.
@@ -73,16 +80,16 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Start(const std::wstring& commandLine, const std::wstring& workDir = L"");
-    DWORD pid() const { return pid_; }
-    HANDLE handle() const { return process_; }
+    DWORD pid() const { return m_pid; }
+    HANDLE handle() const { return m_process; }
     bool Wait(DWORD timeoutMs);  // true when it ended within the time
     bool Running() const;
-    DWORD ExitCode() const;      // STILL_ACTIVE while it runs
+    DWORD ExitCode() const;  // STILL_ACTIVE while it runs
     void Kill();
 
 private:
-    HANDLE process_ = nullptr;
-    DWORD pid_ = 0;
+    HANDLE m_process = nullptr;
+    DWORD m_pid = 0;
 };
 
 struct RunResult {
@@ -90,8 +97,7 @@ struct RunResult {
     bool finished = false;
     DWORD exitCode = 0;
 };
-RunResult RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 60000,
-                     const std::wstring& workDir = L"");
+RunResult RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 60000, const std::wstring& workDir = L"");
 
 // What a message box showed, read from its window.
 struct RecordedBox {
@@ -115,7 +121,7 @@ public:
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
 
     // The process to watch may be set after it was started.
-    void SetProcess(DWORD pid) { pid_ = pid; }
+    void SetProcess(DWORD pid) { m_pid = pid; }
     // Waits until at least count boxes were seen; true when they were.
     bool WaitFor(size_t count, DWORD timeoutMs) const;
     std::vector<RecordedBox> Boxes() const;
@@ -125,14 +131,14 @@ public:
 private:
     void Loop();
 
-    std::atomic<DWORD> pid_;
-    std::vector<int> answers_;
-    size_t next_ = 0;
-    mutable std::mutex mutex_;
-    std::vector<RecordedBox> boxes_;
-    std::vector<HWND> seen_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::atomic<DWORD> m_pid;
+    std::vector<int> m_answers;
+    size_t m_next = 0;
+    mutable std::mutex m_mutex;
+    std::vector<RecordedBox> m_boxes;
+    std::vector<HWND> m_seen;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 // An environment variable set for the programs a test starts, and put back as it was.
@@ -144,9 +150,9 @@ public:
     ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
-    const wchar_t* name_;
-    bool had_ = false;
-    std::wstring old_;
+    const wchar_t* m_name;
+    bool m_had = false;
+    std::wstring m_old;
 };
 
 // Polls until the predicate holds or the time runs out.

@@ -106,32 +106,38 @@ public:
     }
 
 private:
-    static void CALLBACK Watchdog(HWND hWnd, UINT, UINT_PTR, DWORD) {
-        ::EndDialog(hWnd, WizardDriver::kWatchdogFired);
-    }
+    static void CALLBACK Watchdog(HWND hWnd, UINT, UINT_PTR, DWORD) { ::EndDialog(hWnd, WizardDriver::kWatchdogFired); }
 };
 
 }  // namespace
 
 const char* PageName(WizardPage page) {
     switch (page) {
-    case WizardPage::None: return "none";
-    case WizardPage::Welcome: return "welcome";
-    case WizardPage::Agreement: return "agreement";
-    case WizardPage::Folder: return "folder";
-    case WizardPage::Group: return "group";
-    case WizardPage::Ready: return "ready";
-    case WizardPage::Installing: return "installing";
-    case WizardPage::Finished: return "finished";
+    case WizardPage::None:
+        return "none";
+    case WizardPage::Welcome:
+        return "welcome";
+    case WizardPage::Agreement:
+        return "agreement";
+    case WizardPage::Folder:
+        return "folder";
+    case WizardPage::Group:
+        return "group";
+    case WizardPage::Ready:
+        return "ready";
+    case WizardPage::Installing:
+        return "installing";
+    case WizardPage::Finished:
+        return "finished";
     }
     return "?";
 }
 
 WizardDriver::WizardDriver(SetupOptions& options, int presetPage, bool realInstall)
-    : dialog_(std::make_unique<CDrivenSetupDlg>(options)) {
-    if (presetPage >= 0) dialog_->m_nPage = presetPage;
-    dialog_->m_pfnInstall = RecordingInstall;
-    dialog_->m_pfnOpenPage = RecordingOpener;
+    : m_dialog(std::make_unique<CDrivenSetupDlg>(options)) {
+    if (presetPage >= 0) m_dialog->m_nPage = presetPage;
+    m_dialog->m_pfnInstall = RecordingInstall;
+    m_dialog->m_pfnOpenPage = RecordingOpener;
     std::lock_guard lock(s_mutex);
     s_moment = {};
     s_installCalls = 0;
@@ -141,40 +147,42 @@ WizardDriver::WizardDriver(SetupOptions& options, int presetPage, bool realInsta
 }
 
 WizardDriver::~WizardDriver() {
-    if (thread_.joinable()) {
-        for (int attempt = 0; attempt < 50 && !ended_; ++attempt) {
+    if (m_thread.joinable()) {
+        for (int attempt = 0; attempt < 50 && !m_ended; ++attempt) {
             CloseStrayWindows();
             DWORD_PTR ignored = 0;
-            if (frame_ != nullptr)
-                SendMessageTimeoutW(frame_, WM_COMMAND, MAKEWPARAM(kAbortCommand, BN_CLICKED), 0, SMTO_NORMAL, 200,
+            if (m_frame != nullptr)
+                SendMessageTimeoutW(m_frame, WM_COMMAND, MAKEWPARAM(kAbortCommand, BN_CLICKED), 0, SMTO_NORMAL, 200,
                                     &ignored);
-            WaitUntil([this] { return ended_.load(); }, 200);
+            WaitUntil([this] { return m_ended.load(); }, 200);
         }
-        thread_.join();
+        m_thread.join();
     }
 }
 
 bool WizardDriver::Start() {
-    thread_ = std::thread([this] {
-        INT_PTR r = dialog_->DoModal();
-        result_ = r;
-        ended_ = true;
+    m_thread = std::thread([this] {
+        INT_PTR r = m_dialog->DoModal();
+        m_result = r;
+        m_ended = true;
     });
-    const bool shown = WaitUntil([this] {
-        HWND found = s_frame;
-        if (found != nullptr && IsWindowVisible(found) && VisiblePage(found) != nullptr) frame_ = found;
-        return frame_ != nullptr || ended_;
-    }, 20000);
-    return shown && frame_ != nullptr;
+    const bool shown = WaitUntil(
+        [this] {
+            HWND found = s_frame;
+            if (found != nullptr && IsWindowVisible(found) && VisiblePage(found) != nullptr) m_frame = found;
+            return m_frame != nullptr || m_ended;
+        },
+        20000);
+    return shown && m_frame != nullptr;
 }
 
 WizardPage WizardDriver::Page() const { return KindOf(PageWindow()); }
 
-HWND WizardDriver::PageWindow() const { return VisiblePage(frame_); }
+HWND WizardDriver::PageWindow() const { return VisiblePage(m_frame); }
 
 bool WizardDriver::Click(int id, DWORD timeoutMs) {
     DWORD_PTR ignored = 0;
-    return SendMessageTimeoutW(GetDlgItem(frame_, id), BM_CLICK, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
+    return SendMessageTimeoutW(GetDlgItem(m_frame, id), BM_CLICK, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
 }
 
 bool WizardDriver::ClickOnPage(int id, DWORD timeoutMs) {
@@ -184,17 +192,16 @@ bool WizardDriver::ClickOnPage(int id, DWORD timeoutMs) {
 
 void WizardDriver::PostClickOnPage(int id) { PostMessageW(GetDlgItem(PageWindow(), id), BM_CLICK, 0, 0); }
 
-
-std::wstring WizardDriver::Caption() const { return TextOf(frame_); }
-std::wstring WizardDriver::Text(int id) const { return TextOf(GetDlgItem(frame_, id)); }
+std::wstring WizardDriver::Caption() const { return TextOf(m_frame); }
+std::wstring WizardDriver::Text(int id) const { return TextOf(GetDlgItem(m_frame, id)); }
 std::wstring WizardDriver::PageText(int id) const { return TextOf(GetDlgItem(PageWindow(), id)); }
 
 void WizardDriver::SetPageText(int id, const std::wstring& text) {
     SetWindowTextW(GetDlgItem(PageWindow(), id), text.c_str());
 }
 
-bool WizardDriver::Visible(int id) const { return IsWindowVisible(GetDlgItem(frame_, id)) != FALSE; }
-bool WizardDriver::Enabled(int id) const { return IsWindowEnabled(GetDlgItem(frame_, id)) != FALSE; }
+bool WizardDriver::Visible(int id) const { return IsWindowVisible(GetDlgItem(m_frame, id)) != FALSE; }
+bool WizardDriver::Enabled(int id) const { return IsWindowEnabled(GetDlgItem(m_frame, id)) != FALSE; }
 bool WizardDriver::PageVisible(int id) const { return IsWindowVisible(GetDlgItem(PageWindow(), id)) != FALSE; }
 
 int WizardDriver::PageCheck(int id) const {
@@ -209,13 +216,13 @@ POINT WizardDriver::PageOrigin() const {
     RECT r = {};
     GetWindowRect(PageWindow(), &r);
     POINT p = {r.left, r.top};
-    ScreenToClient(frame_, &p);
+    ScreenToClient(m_frame, &p);
     return p;
 }
 
 std::optional<INT_PTR> WizardDriver::WaitResult(DWORD timeoutMs) {
-    if (!WaitUntil([this] { return ended_.load(); }, timeoutMs)) return std::nullopt;
-    return result_.load();
+    if (!WaitUntil([this] { return m_ended.load(); }, timeoutMs)) return std::nullopt;
+    return m_result.load();
 }
 
 InstallMoment WizardDriver::moment() const {
@@ -233,7 +240,7 @@ std::vector<std::wstring> WizardDriver::OpenedAddresses() const {
     return s_opened;
 }
 
-CSetupDlg& WizardDriver::dialog() { return *dialog_; }
+CSetupDlg& WizardDriver::dialog() { return *m_dialog; }
 
 void WizardDriver::SetInstallObserver(void (*observer)(HWND frame)) {
     std::lock_guard lock(s_mutex);
@@ -253,7 +260,8 @@ HWND OtherDialog(HWND frame) {
             auto* s = reinterpret_cast<Search*>(lp);
             DWORD pid = 0;
             GetWindowThreadProcessId(hwnd, &pid);
-            if (pid == GetCurrentProcessId() && hwnd != s->frame && ClassOf(hwnd) == L"#32770" && IsWindowVisible(hwnd)) {
+            if (pid == GetCurrentProcessId() && hwnd != s->frame && ClassOf(hwnd) == L"#32770" &&
+                IsWindowVisible(hwnd)) {
                 s->found = hwnd;
                 return FALSE;
             }
@@ -275,11 +283,13 @@ WizardDriver::BrowseResult WizardDriver::Browse(const std::wstring& folder, bool
     BrowseResult result;
     PostClickOnPage(IDC_BROWSE);
     HWND browser = nullptr;
-    WaitUntil([&] {
-        HWND other = OtherDialog(frame_);
-        if (other != nullptr && GetDlgItem(other, kBrowserTree) != nullptr) browser = other;
-        return browser != nullptr;
-    }, 15000);
+    WaitUntil(
+        [&] {
+            HWND other = OtherDialog(m_frame);
+            if (other != nullptr && GetDlgItem(other, kBrowserTree) != nullptr) browser = other;
+            return browser != nullptr;
+        },
+        15000);
     if (browser == nullptr) return result;
     result.opened = true;
     // The browser walks to the preselected folder a level at a time; its edit box (made after
@@ -287,12 +297,14 @@ WizardDriver::BrowseResult WizardDriver::Browse(const std::wstring& folder, bool
     auto edit = [browser] { return GetDlgItem(browser, kBrowserEdit); };
     std::wstring shown;
     int stableReads = 0;
-    WaitUntil([&] {
-        const std::wstring now = TextOf(edit());
-        stableReads = now == shown && !now.empty() ? stableReads + 1 : 0;
-        shown = now;
-        return stableReads >= 8;
-    }, 10000, 50);
+    WaitUntil(
+        [&] {
+            const std::wstring now = TextOf(edit());
+            stableReads = now == shown && !now.empty() ? stableReads + 1 : 0;
+            shown = now;
+            return stableReads >= 8;
+        },
+        10000, 50);
     DWORD_PTR ignored = 0;
     result.title = TextOf(GetDlgItem(browser, kBrowserTitle));
     result.preselectedName = shown;
@@ -322,14 +334,14 @@ WizardDriver::BrowseResult WizardDriver::Browse(const std::wstring& folder, bool
     }
     WaitUntil([&] { return !IsWindow(browser); }, 10000);
     // The page's own work after the browser: done when its thread takes a message again.
-    SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    SendMessageTimeoutW(m_frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
     return result;
 }
 
 void WizardDriver::Sync() const {
-    WaitUntil([this] { return OtherDialog(frame_) == nullptr; }, 15000);
+    WaitUntil([this] { return OtherDialog(m_frame) == nullptr; }, 15000);
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(frame_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    SendMessageTimeoutW(m_frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
 }
 
 void WizardDriver::CloseStrayWindows() const {
@@ -340,11 +352,12 @@ void WizardDriver::CloseStrayWindows() const {
             GetWindowThreadProcessId(hwnd, &pid);
             if (pid == GetCurrentProcessId() && hwnd != reinterpret_cast<HWND>(lp) && ClassOf(hwnd) == L"#32770" &&
                 IsWindowVisible(hwnd)) {
-                for (int answer : {IDCANCEL, IDNO, IDOK}) PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+                for (int answer : {IDCANCEL, IDNO, IDOK})
+                    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
             }
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(frame_.load()));
+        reinterpret_cast<LPARAM>(m_frame.load()));
 }
 
 }  // namespace glt::test

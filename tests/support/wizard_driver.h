@@ -43,7 +43,7 @@ public:
 
     // Starts the wizard and waits until its frame shows a page.
     bool Start();
-    HWND frame() const { return frame_; }
+    HWND frame() const { return m_frame; }
 
     WizardPage Page() const;
     HWND PageWindow() const;
@@ -57,11 +57,11 @@ public:
     // What the shell's folder browser showed and did.
     struct BrowseResult {
         bool opened = false;
-        std::wstring title;             // the text above the folder tree
-        std::wstring preselectedName;   // the folder's name in the browser's edit box at first
-        bool selected = false;          // the folder was selected and OK pressed (else Cancel)
-        std::wstring madeName;          // the name of the folder made in the browser
-        std::wstring lastShown;         // the edit box's text when the browser was closed
+        std::wstring title;            // the text above the folder tree
+        std::wstring preselectedName;  // the folder's name in the browser's edit box at first
+        bool selected = false;         // the folder was selected and OK pressed (else Cancel)
+        std::wstring madeName;         // the name of the folder made in the browser
+        std::wstring lastShown;        // the edit box's text when the browser was closed
     };
     // Opens the browser with the page's Browse button, selects the folder in it and presses OK;
     // with an empty folder presses Cancel. makeInBrowser: a new folder is made in the selected
@@ -87,7 +87,7 @@ public:
     // The watchdog's result, when it had to end a wizard that nothing else ended.
     static constexpr INT_PTR kWatchdogFired = -3;
     std::optional<INT_PTR> WaitResult(DWORD timeoutMs = 30000);
-    bool Ended() const { return ended_; }
+    bool Ended() const { return m_ended; }
 
     // What the install step and the finish actions did.
     InstallMoment moment() const;
@@ -103,11 +103,11 @@ public:
 private:
     void CloseStrayWindows() const;
 
-    std::unique_ptr<CSetupDlg> dialog_;
-    std::thread thread_;
-    std::atomic<HWND> frame_{nullptr};
-    std::atomic<bool> ended_{false};
-    std::atomic<INT_PTR> result_{0};
+    std::unique_ptr<CSetupDlg> m_dialog;
+    std::thread m_thread;
+    std::atomic<HWND> m_frame{nullptr};
+    std::atomic<bool> m_ended{false};
+    std::atomic<INT_PTR> m_result{0};
 };
 
 }  // namespace glt::test
