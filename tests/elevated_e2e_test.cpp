@@ -34,6 +34,16 @@ protected:
         return run;
     }
 
+    // Plants regsvr32.exe in folder, and shows that a bare "regsvr32.exe" started from there
+    // runs it: its absence afterwards then proves something.
+    static void PlantRegsvr32(const std::wstring& folder) {
+        const std::wstring planted = folder + L"\\regsvr32.exe";
+        Plant(planted);
+        ASSERT_TRUE(RunFrom(folder, L"regsvr32.exe /s nothing.dll").finished);
+        ASSERT_TRUE(Ran(planted)) << "the planted regsvr32 is not found by its bare name: this test proves nothing";
+        DeleteFileW((planted + L".ran").c_str());
+    }
+
     static std::wstring TemporaryFolder() {
         wchar_t folder[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, folder);
@@ -49,11 +59,8 @@ protected:
 // setup.exe in a Downloads folder would run first, with the installer's rights.
 TEST_F(PlantedPrograms, ARegsvr32BesideTheSetupNeverRuns) {
     MakePayload(kPayload);
+    ASSERT_NO_FATAL_FAILURE(PlantRegsvr32(kPayload));
     const std::wstring planted = std::wstring(kPayload) + L"\\regsvr32.exe";
-    Plant(planted);
-    ASSERT_TRUE(RunFrom(kPayload, L"regsvr32.exe /s nothing.dll").finished);
-    ASSERT_TRUE(Ran(planted)) << "the planted regsvr32 is not found by its bare name: this test proves nothing";
-    DeleteFileW((planted + L".ran").c_str());
 
     const SetupRun run = RunSetup(kPayload, L"-s");
     ASSERT_TRUE(run.finished);
@@ -67,12 +74,8 @@ TEST_F(PlantedPrograms, ARegsvr32InTheTemporaryFolderNeverRunsInTheUninstaller) 
     MakePayload(kPayload);
     ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
     ASSERT_TRUE(WaitForThumbnailEvent(L"register " + m_dir + L"\\x64\\ThumbDgl64.dll"));
-    const std::wstring temp = TemporaryFolder();
-    const std::wstring planted = temp + L"\\regsvr32.exe";
-    Plant(planted);
-    ASSERT_TRUE(RunFrom(temp, L"regsvr32.exe /s nothing.dll").finished);
-    ASSERT_TRUE(Ran(planted)) << "the planted regsvr32 is not found by its bare name: this test proves nothing";
-    DeleteFileW((planted + L".ran").c_str());
+    ASSERT_NO_FATAL_FAILURE(PlantRegsvr32(TemporaryFolder()));
+    const std::wstring planted = TemporaryFolder() + L"\\regsvr32.exe";
 
     const SetupRun run = RunUninstaller(m_dir, L"");
     ASSERT_TRUE(run.finished);
@@ -143,6 +146,22 @@ TEST_F(PlantedPrograms, ALocalRedirectionBesideTheSetupStopsIt) {
     const SetupRun run = RunSetup(kPayload, L"-s");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1603u);
+    EXPECT_TRUE(TakeSnapshot(m_dir) == before) << Describe(TakeSnapshot(m_dir));
+}
+
+// The same for the uninstaller: a "GltUnInst.exe.local" in the installation folder stops it
+// before it changes anything.
+TEST_F(PlantedPrograms, ALocalRedirectionBesideTheUninstallerStopsIt) {
+    MakePayload(kPayload);
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+    ASSERT_TRUE(WaitForThumbnailEvent(L"register " + m_dir + L"\\x64\\ThumbDgl64.dll"));
+    ASSERT_TRUE(CreateDirectoryW((m_dir + L"\\GltUnInst.exe.local").c_str(), nullptr));
+    const MachineSnapshot before = TakeSnapshot(m_dir);
+    const SetupRun run = RunUninstaller(m_dir, L"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1603u);
+    EXPECT_TRUE(TemporaryCopies().empty()) << "a temporary copy was made";
     EXPECT_TRUE(TakeSnapshot(m_dir) == before) << Describe(TakeSnapshot(m_dir));
 }
 
