@@ -2,6 +2,7 @@
 
 #include "core/exit_codes.h"
 #include "core/paths.h"
+#include "core/process.h"
 #include "uninstall/self_relocation.h"
 
 #include <cwchar>
@@ -41,7 +42,9 @@ int FinishUninstall(SetupOptions& options, int argc, const wchar_t* const* argv)
     bool silentFlag = false;
     const UiMode scanned = ScanUiMode(argc, argv, silentFlag);
     options.uiMode = SettleUiMode(SetupRole::FinishUninstall, scanned, silentFlag);
+    // Anybody can start a program with these arguments: only the relocated copy acts on them.
     const bool performed = argc >= 3 && argv[1] != nullptr && argv[2] != nullptr &&
-                           std::wstring(argv[1]) == kDeleteSelfSwitch && RunFinalCleanUp(options, argv[2]);
+                           std::wstring(argv[1]) == kDeleteSelfSwitch && IsRelocatedCopy(OwnProgramPath()) &&
+                           RunFinalCleanUp(options, argv[2]);
     return performed ? kExitUninstalled : kExitNotPerformed;
 }

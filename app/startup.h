@@ -24,6 +24,6 @@ UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag);
 bool CloseQuestionSuppressed(int argc, const wchar_t* const* argv);
 
 // The final clean-up phase from its command line (argv[1] "-delself", argv[2] the uninstaller):
-// settles the options' uiMode from it and runs RunFinalCleanUp. The process exit code: 0, or
-// kExitNotPerformed when the phase was refused.
+// settles the options' uiMode from it and, in a relocated copy only (IsRelocatedCopy), runs
+// RunFinalCleanUp. The process exit code: 0, or kExitNotPerformed when the phase was refused.
 int FinishUninstall(SetupOptions& options, int argc, const wchar_t* const* argv);

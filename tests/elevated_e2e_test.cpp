@@ -4,6 +4,8 @@
 // leaves "<its path>.ran" when its code runs; a control run first shows that the planted
 // program does run when it is started the unsafe way, so that its absence afterwards proves
 // something.
+#include "support/payload_builder.h"
+#include "support/restart_support.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,37 @@ TEST_F(PlantedPrograms, ALocalRedirectionBesideTheUninstallerStopsIt) {
     EXPECT_EQ(run.exitCode, 1603u);
     EXPECT_TRUE(TemporaryCopies().empty()) << "a temporary copy was made";
     EXPECT_TRUE(TakeSnapshot(m_dir) == before) << Describe(TakeSnapshot(m_dir));
+}
+
+// "-delself <path>" is the relocated copy's own command: started by anybody on any path, it
+// deleted the file, ran a "Glintr7.exe" beside it with "-unregonly", removed the product's
+// registry values and scheduled the folder for the restart.
+TEST_F(PlantedPrograms, DelselfActsOnlyAsTheRelocatedCopyOnAnInstallationsUninstaller) {
+    MakePayload(kPayload);
+    ASSERT_EQ(RunSetup(kPayload, L"-s").exitCode, 0u);
+    // The product's own registration run is not waited for by the setup.
+    ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+    ASSERT_TRUE(WaitForThumbnailEvent(L"register " + m_dir + L"\\x64\\ThumbDgl64.dll"));
+    const std::wstring victim = L"C:\\victim";
+    ASSERT_TRUE(CreateDirectoryW(victim.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileTo(TestkitExe(L"planted.exe"), victim + L"\\Glintr7.exe"));
+    ASSERT_TRUE(LayOutTree(victim, {{L"precious.txt", "precious"}}));
+    // An uninstaller's name without an installation log beside it is no uninstaller either.
+    ASSERT_TRUE(CopyFileTo(std::wstring(kPayload) + L"\\GltUnInst.exe", victim + L"\\GltUnInst.exe"));
+    const MachineSnapshot before = TakeSnapshot(m_dir);
+    for (const std::wstring& target :
+         {victim + L"\\precious.txt", victim + L"\\GltUnInst.exe", m_dir + L"\\GltUnInst.exe"}) {
+        SCOPED_TRACE(Narrow(target));
+        const SetupRun run = RunSetup(kPayload, L"-delself \"" + target + L"\" -s");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1603u);
+    }
+    EXPECT_EQ(ReadFileBytes(victim + L"\\precious.txt"), "precious");
+    EXPECT_TRUE(Exists(victim + L"\\GltUnInst.exe"));
+    EXPECT_FALSE(Ran(victim + L"\\Glintr7.exe")) << "the planted product was run with -unregonly";
+    EXPECT_TRUE(TakeSnapshot(m_dir) == before) << Describe(TakeSnapshot(m_dir));
+    for (const PendingOperation& operation : ReadPendingOperations())
+        EXPECT_EQ(operation.path.find(L"victim"), std::wstring::npos) << Narrow(operation.path);
 }
 
 // VERSION.dll is no known DLL: named in the import table, Windows would load the one beside the

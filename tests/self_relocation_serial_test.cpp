@@ -480,6 +480,8 @@ TEST_F(Relocation, TheFinalCleanUpTakesItsModeAndRefusesWhatIsNoFolder) {
             ScopedVariable filter(L"GTEST_FILTER", kChildFilter);
             ScopedVariable reportTo(kReportVariable, report);
             ScopedVariable mode(kModeVariable, L"1");
+            // The copy lies in the temporary folder, as the relocation makes it.
+            ScopedVariable tmp(L"TMP", dir.path());
             // Else the handler would write its record beside itself, into the folder.
             ScopedVariable thumbnails(kThumbnailLogVariable, dir.Path(L"thumbnail.log"));
             run = RunAndWait(Quote(copy) + L" " + c.switchText + L" " + uninstallerArgument + c.extra, 60000,

@@ -3,8 +3,10 @@
 #include "core/deferred_operations.h"
 #include "core/paths.h"
 #include "core/process.h"
+#include "core/registry.h"
 #include "core/thumbnail_library.h"
 #include "framework/message_box.h"
+#include "product/product_names.h"
 #include "res/resource.h"
 #include "uninstall/uninstall_sequence.h"
 
@@ -101,9 +103,35 @@ std::wstring InstallationFolderOf(const std::wstring& uninstallerPath) {
     return folder;
 }
 
-bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {
+bool IsRelocatedCopy(const std::wstring& programPath) {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH || !IsFullPath(programPath)) return false;
+    const std::wstring name = LowerCase(programPath.substr(programPath.rfind(L'\\') + 1));
+    const bool named =
+        name.size() > 7 && name.compare(0, 3, kTempPrefix) == 0 && name.compare(name.size() - 4, 4, L".tmp") == 0;
+    // Compared as the system resolves both, without regard to letter case.
+    const std::wstring folder = LowerCase(WithTrailingSeparator(CanonicalPath(std::wstring(temp, length))));
+    const std::wstring program = LowerCase(CanonicalPath(programPath));
+    return named && program.compare(0, folder.size(), folder) == 0;
+}
+
+bool IsUninstallerOfAnInstallation(const std::wstring& uninstallerPath) {
     const std::wstring folder = InstallationFolderOf(uninstallerPath);
     if (folder.empty()) return false;
+    const std::wstring name = uninstallerPath.substr(folder.size());
+    if (LowerCase(name) != LowerCase(product::kUninstallerExe)) return false;
+    if (PathExists(JoinPath(folder, product::kInstallLog)) || PathExists(JoinPath(folder, product::kLegacyLog)))
+        return true;
+    // An installation whose logs are lost is still the one the machine's key records (a key that
+    // only administrators write).
+    const std::wstring recorded = ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"Path");
+    return !recorded.empty() && LowerCase(WithTrailingSeparator(recorded)) == LowerCase(folder);
+}
+
+bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {
+    const std::wstring folder = InstallationFolderOf(uninstallerPath);
+    if (folder.empty() || !IsUninstallerOfAnInstallation(uninstallerPath)) return false;
 
     // The uninstaller ends as this process starts; its file is free once it has.
     Sleep(kUninstallerEndWaitMs);

@@ -47,9 +47,18 @@ void RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode);
 // a backslash. Empty when the path does not fit 259 characters or is not a full path.
 std::wstring InstallationFolderOf(const std::wstring& uninstallerPath);
 
+// Whether the program at programPath is a temporary copy as RelocateUninstaller makes them: a
+// "uni*.tmp" file inside the temporary folder. Only such a copy runs the final clean-up phase.
+bool IsRelocatedCopy(const std::wstring& programPath);
+
+// Whether the path names an installation's uninstaller: a full path whose file is
+// "GltUnInst.exe" (any letter case) in a folder that holds an installation log ("GltUnInst.log"
+// or the legacy "install.log") or that the machine's product key records as the installation.
+bool IsUninstallerOfAnInstallation(const std::wstring& uninstallerPath);
+
 // The work of the final clean-up phase, in a process started by RelocateUninstaller: waits
 // 1000 ms for the uninstaller to end, schedules this program's own file for deletion at the
 // next restart, unregisters the thumbnail handler, deletes the uninstaller's file, uninstalls
 // its folder and, when the options' uiMode is UiInteractive, shows message 20. False, with
-// nothing done, when the uninstaller's path gives no installation folder.
+// nothing done, when the path is no installation's uninstaller (IsUninstallerOfAnInstallation).
 bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath);
