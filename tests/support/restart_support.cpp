@@ -43,13 +43,16 @@ bool FileHolder::Hold(const std::vector<std::wstring>& paths, bool denyWrite) {
     std::wstring command = Quote(TestkitExe(L"file_holder.exe")) + (denyWrite ? L" -denywrite" : L"");
     for (const auto& p : paths) command += L" " + Quote(p);
     if (!m_process.Start(command)) return false;
+    // A holder that could not open a file at once (another program had it open for a moment)
+    // has ended: it is started again until the time is up.
     return WaitUntil(
         [&] {
+            if (!m_process.Running() && !m_process.Start(command)) return false;
             for (const auto& p : paths)
                 if (!IsDeletionBlocked(p)) return false;
             return true;
         },
-        30000);
+        30000, 50);
 }
 
 void FileHolder::Release() { m_process.Kill(); }
