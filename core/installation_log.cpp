@@ -86,19 +86,19 @@ std::wstring CutRemark(const std::wstring& line) {
     return remark == std::wstring::npos ? line : line.substr(0, remark);
 }
 
-FileSpecification SplitFileSpecification(const std::wstring& specification) {
+FileSpecification SplitFileSpecification(const std::wstring& fileSpec) {
     FileSpecification result;
-    const size_t separator = specification.find(L'>');
+    const size_t separator = fileSpec.find(L'>');
     if (separator == std::wstring::npos) {
-        result.source = specification;
+        result.source = fileSpec;
         return result;
     }
     size_t end = separator;
-    while (end > 0 && IsWhiteSpace(specification[end - 1])) --end;
+    while (end > 0 && IsWhiteSpace(fileSpec[end - 1])) --end;
     size_t begin = separator + 1;
-    while (begin < specification.size() && IsWhiteSpace(specification[begin])) ++begin;
-    result.source = specification.substr(0, end);
-    result.destination = specification.substr(begin);
+    while (begin < fileSpec.size() && IsWhiteSpace(fileSpec[begin])) ++begin;
+    result.source = fileSpec.substr(0, end);
+    result.destination = fileSpec.substr(begin);
     result.hasDestination = true;
     return result;
 }

@@ -19,7 +19,7 @@ inline constexpr wchar_t kFileDel[] = L"File Del: ";
 inline constexpr wchar_t kMadeDir[] = L"Made Dir: ";
 inline constexpr wchar_t kShellLink[] = L"Shell Link: ";
 
-// The six kinds whose rest is a file specification, in the order the log replay tries them.
+// The six kinds whose rest is a file entry, in the order the log replay tries them.
 inline constexpr const wchar_t* kFileKinds[] = {kFileCopy,    kFileCopyX64,   kFileCopyInd,
                                                 kFileCopyPrt, kFileOverwrite, kFileDel};
 
@@ -67,11 +67,11 @@ bool TakePrefix(const std::wstring& line, const wchar_t* prefix, std::wstring& r
 // The line up to, not including, its first " | "; the whole line when it has none.
 std::wstring CutRemark(const std::wstring& line);
 
-// A file specification: a source alone, or "source > destination" split at the first ">".
+// A file entry: a source alone, or "source > destination" split at the first ">".
 struct FileSpecification {
     std::wstring source;       // before the ">" without trailing white space; else the whole text
     std::wstring destination;  // after the ">" without leading white space; else empty
     bool hasDestination = false;
 };
 // White space here is blank, tab, CR, LF, VT and FF.
-FileSpecification SplitFileSpecification(const std::wstring& specification);
+FileSpecification SplitFileSpecification(const std::wstring& fileSpec);

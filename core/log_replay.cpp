@@ -17,7 +17,7 @@ namespace {
 // characters, which names some other, shorter path.
 bool IsUsableFullPath(const std::wstring& path) { return path.size() <= kMaxPathChars && IsFullPathAnySeparator(path); }
 
-// The file specification of a file line: the remark cut off first, so that neither its text nor
+// The file entry of a file line: the remark cut off first, so that neither its text nor
 // a ">" in it ever reaches the names; then the destination when there is one.
 std::wstring FileSpecificationOf(const std::wstring& line, const wchar_t* prefix) {
     const std::wstring cut = CutRemark(line);
@@ -28,10 +28,10 @@ std::wstring FileSpecificationOf(const std::wstring& line, const wchar_t* prefix
     return SplitFileSpecification(rest).destination;
 }
 
-void DeleteNamedFiles(const std::wstring& base, const std::wstring& specification) {
-    // With an empty base the specification would be taken relative to the current folder.
-    if (base.empty() || specification.empty() || !StaysInside(base, specification)) return;
-    DeleteMatchingFiles(base, specification);
+void DeleteNamedFiles(const std::wstring& base, const std::wstring& fileSpec) {
+    // With an empty base the entry would be taken relative to the current folder.
+    if (base.empty() || fileSpec.empty() || !StaysInside(base, fileSpec)) return;
+    DeleteMatchingFiles(base, fileSpec);
 }
 
 void RemovePayloadFolder(const std::wstring& folder, const std::wstring& relative) {

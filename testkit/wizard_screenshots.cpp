@@ -5,6 +5,7 @@
 // Exit code 0 when every picture was saved.
 #include "core/setup_options.h"
 #include "res/resource.h"
+#include "support/options.h"
 #include "support/test_support.h"
 #include "support/wizard_driver.h"
 
@@ -111,13 +112,7 @@ int wmain(int argc, wchar_t** argv) {
     CreateDirectoryW(source.c_str(), nullptr);
     WriteAgreement(source + L"\\agreement.txt");
 
-    SetupOptions options;
-    options.uiMode = UiInteractive;
-    options.installType = InstallCurrentUser;
-    options.freshInstall = 1;
-    options.desktopIcon = 1;
-    options.groupName = L"Glintora 7";
-    options.productVersion = {7, 1, 2, 0};
+    SetupOptions options = WizardOptions();
     options.installDir = L"C:\\Program Files\\Glintora 7";
     options.sourceDir = source;
     {

@@ -324,7 +324,7 @@ TEST(LogReader, ALogThatCannotBeOpenedReadsAsEmpty) {
     }
 }
 
-// ---- File specifications and remarks
+// ---- File entries and remarks
 
 TEST(FileSpecification, SplitsAtTheFirstGreaterThanAfterTheRemarkIsCut) {
     struct Case {
@@ -344,7 +344,7 @@ TEST(FileSpecification, SplitsAtTheFirstGreaterThanAfterTheRemarkIsCut) {
         {L"a>b>c", false, L"a", L"b>c", true},
         {L"a >", false, L"a", L"", true},
         {L"> b", false, L"", L"b", true},
-        // A ">" in a remark reaches the file specification only when the remark is not cut.
+        // A ">" in a remark reaches the file entry only when the remark is not cut.
         {L"old.dll | moved > new.dll", true, L"old.dll", L"", false},
         {L"old.dll | moved > new.dll", false, L"old.dll | moved", L"new.dll", true},
         {L"a.txt > b.txt | was c > d", true, L"a.txt", L"b.txt", true},

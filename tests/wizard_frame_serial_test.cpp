@@ -7,6 +7,7 @@
 #include "core/setup_options.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
+#include "support/options.h"
 #include "support/payload_builder.h"
 #include "support/test_support.h"
 #include "support/wizard_driver.h"
@@ -76,12 +77,7 @@ private:
 class WizardFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_options.uiMode = UiInteractive;
-        m_options.installType = InstallCurrentUser;
-        m_options.freshInstall = 1;
-        m_options.desktopIcon = 1;
-        m_options.groupName = L"Glintora 7";
-        m_options.productVersion = {7, 1, 2, 0};
+        m_options = WizardOptions();
         ASSERT_TRUE(CreateDirectoryW(m_dir.Path(L"Programs").c_str(), nullptr));
         m_options.installDir = m_dir.Path(L"Programs\\Glintora 7");
         m_options.sourceDir = m_dir.Path(L"Payload");

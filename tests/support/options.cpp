@@ -10,4 +10,15 @@ SetupOptions StartupOptions() {
     return options;
 }
 
+SetupOptions WizardOptions() {
+    SetupOptions options;
+    options.uiMode = UiInteractive;
+    options.installType = InstallCurrentUser;
+    options.freshInstall = 1;
+    options.desktopIcon = 1;
+    options.groupName = L"Glintora 7";
+    options.productVersion = {7, 1, 2, 0};
+    return options;
+}
+
 }  // namespace glt::test
