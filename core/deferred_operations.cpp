@@ -125,15 +125,17 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
     const std::wstring search = base + pattern;
     if (search.size() > kMaxPathChars || HoldsNul(search)) return 0;
 
-    // A plain name needs no search, which costs as much as the deletion: deleting it at once is
-    // what the walk would do with its one entry. Anything else (read-only, locked, a folder,
-    // missing) takes the walk below.
-    if (pattern.find_first_of(L"*?") == std::wstring::npos && DeleteFileW(search.c_str())) return 1;
-
     // The search also accepts "/" between names: the found names are inside that subfolder too.
     const size_t lastSeparator = pattern.find_last_of(L"\\/");
     const std::wstring prefix =
         base + (lastSeparator == std::wstring::npos ? L"" : pattern.substr(0, lastSeparator + 1));
+    // A subfolder that is a link, or lies below one, would have the files of its target deleted.
+    if (lastSeparator != std::wstring::npos && !base.empty() && !ResolvesInside(base, prefix)) return 0;
+
+    // A plain name needs no search, which costs as much as the deletion: deleting it at once is
+    // what the walk would do with its one entry. Anything else (read-only, locked, a folder,
+    // missing) takes the walk below.
+    if (pattern.find_first_of(L"*?") == std::wstring::npos && DeleteFileW(search.c_str())) return 1;
 
     WIN32_FIND_DATAW data;
     const FindHandle find(FindFirstFileW(search.c_str(), &data));
@@ -152,6 +154,14 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
         }
         const std::wstring path = prefix + name;
         if (path.size() > kMaxPathChars) continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A link goes itself, never what it points to: no attribute is changed through it
+            // and it is not handed to the restart, which would follow it.
+            const bool removed = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str())
+                                                                                    : DeleteFileW(path.c_str());
+            if (removed) ++deleted;
+            continue;
+        }
         ClearReadOnlyAndHidden(path);
         if (DeleteFileW(path.c_str()))
             ++deleted;

@@ -42,13 +42,13 @@ LogReader::LogReader(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"
 
 LogReader::~LogReader() = default;
 
-bool LogReader::NextLine(std::wstring& line) {
-    line.clear();
+bool LogReader::ReadPiece(std::wstring& piece, bool& complete) {
+    piece.clear();
+    complete = true;
     if (!m_file) return false;
-    std::wstring piece;
     while (piece.size() < kMaxLogPieceChars) {
         int c = getc(m_file.get());
-        if (c == EOF) break;
+        if (c == EOF) return !piece.empty();
         if (c == '\r') {
             const int next = getc(m_file.get());
             if (next == '\n')
@@ -57,17 +57,44 @@ bool LogReader::NextLine(std::wstring& line) {
                 ungetc(next, m_file.get());
         }
         piece.push_back(static_cast<wchar_t>(c));
-        if (c == '\n') break;
+        if (c == '\n') return true;
     }
-    if (piece.empty()) return false;
+    // Full without its line end: complete only when the file ends right here.
+    const int next = getc(m_file.get());
+    if (next != EOF) {
+        ungetc(next, m_file.get());
+        complete = false;
+    }
+    return true;
+}
 
+void LogReader::Trim(std::wstring& piece) {
     const size_t nul = piece.find(L'\0');
     if (nul != std::wstring::npos) piece.resize(nul);
     size_t length = piece.size();
     while (length > 1 && piece[length - 1] <= 0x20) --length;
     piece.resize(length);
-    line = std::move(piece);
+}
+
+bool LogReader::NextLine(std::wstring& line) {
+    bool complete = true;
+    if (!ReadPiece(line, complete)) return false;
+    Trim(line);
     return true;
+}
+
+bool LogReader::NextWholeLine(std::wstring& line) {
+    bool complete = true;
+    while (ReadPiece(line, complete)) {
+        const bool whole = complete;
+        // The rest of an over-long line, up to its end.
+        while (!complete && ReadPiece(line, complete)) {}
+        if (!whole || line.find(L'\0') != std::wstring::npos) continue;
+        Trim(line);
+        return true;
+    }
+    line.clear();
+    return false;
 }
 
 void LogReader::Rewind() {

@@ -53,10 +53,18 @@ public:
     bool IsOpen() const { return static_cast<bool>(m_file); }
     // The next piece in line; false at the end of the file (and always for a log not open).
     bool NextLine(std::wstring& line);
+    // The next line that fits one piece and holds no NUL, trimmed as NextLine trims it; a longer
+    // line or one with a NUL is passed over whole, so that none of its pieces is ever taken for
+    // a line of its own. False at the end of the file.
+    bool NextWholeLine(std::wstring& line);
     // Back to the first line, for a second pass within the same open.
     void Rewind();
 
 private:
+    // The piece untrimmed; complete is false when the piece is cut off by the limit.
+    bool ReadPiece(std::wstring& piece, bool& complete);
+    static void Trim(std::wstring& piece);
+
     UniqueFile m_file;
 };
 

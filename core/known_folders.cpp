@@ -37,6 +37,12 @@ std::wstring GetKnownFolder(int csidl) {
     return KnownFolderFallback(csidl);
 }
 
+std::wstring SystemFolder(int csidl) {
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
+    return buffer;
+}
+
 std::wstring KnownFolderFallback(int csidl) {
     for (const FallbackEntry& entry : kFallbacks) {
         if (entry.csidl != csidl) continue;

@@ -1,5 +1,7 @@
 #include "core/paths.h"
 
+#include "core/handles.h"
+
 #include <windows.h>
 
 std::wstring ParentFolder(const wchar_t* path) {
@@ -131,6 +133,66 @@ bool StaysInside(const std::wstring& base, const std::wstring& relative) {
     if (candidate.size() < inside.size()) return false;
     return CompareStringOrdinal(candidate.c_str(), static_cast<int>(inside.size()), inside.c_str(),
                                 static_cast<int>(inside.size()), TRUE) == CSTR_EQUAL;
+}
+
+namespace {
+
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& start) {
+    if (text.size() < start.size()) return false;
+    return CompareStringOrdinal(text.c_str(), static_cast<int>(start.size()), start.c_str(),
+                                static_cast<int>(start.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Strictly below: the folder with its separator begins the path, and the path is longer.
+bool IsBelow(const std::wstring& folder, const std::wstring& path) {
+    const std::wstring inside = WithTrailingSeparator(folder);
+    return path.size() > inside.size() && StartsWithNoCase(path, inside);
+}
+
+bool IsBelowOrSame(const std::wstring& folder, const std::wstring& path) {
+    return IsBelow(folder, path) ||
+           CompareStringOrdinal(WithoutTrailingSeparator(folder).c_str(), -1, WithoutTrailingSeparator(path).c_str(),
+                                -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::wstring FinalPath(const std::wstring& path) {
+    // No access is asked for: only the name is read. Folders open only with backup semantics.
+    const UniqueHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return {};
+    const DWORD needed = GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0) return {};
+    std::wstring final(needed, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(file.get(), final.data(), needed, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= needed) return {};
+    final.resize(length);
+    if (StartsWithNoCase(final, L"\\\\?\\UNC\\")) return L"\\\\" + final.substr(8);
+    if (StartsWithNoCase(final, L"\\\\?\\")) return final.substr(4);
+    return final;
+}
+
+bool ResolvesInside(const std::wstring& folder, const std::wstring& subfolder) {
+    // A relative path would be taken from whatever the current folder is.
+    if (!IsFullPathAnySeparator(folder) || !IsFullPathAnySeparator(subfolder)) return false;
+    const std::wstring fullFolder = FullPathName(JoinPath(folder, L""));
+    const std::wstring fullSubfolder = FullPathName(JoinPath(subfolder, L""));
+    if (fullFolder.empty() || fullSubfolder.empty() || !IsBelowOrSame(fullFolder, fullSubfolder)) return false;
+    const std::wstring finalFolder = FinalPath(fullFolder);
+    const std::wstring finalSubfolder = FinalPath(fullSubfolder);
+    return !finalFolder.empty() && !finalSubfolder.empty() && IsBelowOrSame(finalFolder, finalSubfolder);
+}
+
+bool LiesInside(const std::wstring& folder, const std::wstring& path) {
+    if (!IsFullPathAnySeparator(folder) || !IsFullPathAnySeparator(path)) return false;
+    const std::wstring fullFolder = FullPathName(JoinPath(folder, L""));
+    const std::wstring full = FullPathName(path);
+    if (fullFolder.empty() || full.empty() || !IsBelow(fullFolder, full)) return false;
+    std::wstring parent = ParentFolder(WithoutTrailingSeparator(full));
+    // "C:" would name the drive's current folder.
+    if (IsBareDrive(parent)) parent += L'\\';
+    return ResolvesInside(fullFolder, parent);
 }
 
 bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

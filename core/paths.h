@@ -56,6 +56,18 @@ std::wstring CanonicalPath(const std::wstring& path);
 // resolves both (".." applied); false when either cannot be resolved.
 bool StaysInside(const std::wstring& base, const std::wstring& relative);
 
+// The path as the system finally resolves it, through every link (junction, symbolic link) on
+// the way, without the "\\?\" prefix; empty when it cannot be opened.
+std::wstring FinalPath(const std::wstring& path);
+// Whether subfolder is folder itself or lies below it: by the full paths as written, and by
+// where the system finally resolves both. False when either cannot be resolved.
+bool ResolvesInside(const std::wstring& folder, const std::wstring& subfolder);
+// Whether path lies below folder, never folder itself: by the full paths as written ("." and
+// ".." applied), and by where the system finally resolves path's parent folder and folder, so
+// that no link on the way leads out. False when either cannot be resolved. path itself may be
+// a link: removing it removes the link, not what it points to.
+bool LiesInside(const std::wstring& folder, const std::wstring& path);
+
 // A file or folder of that path exists.
 bool PathExists(const std::wstring& path);
 // Takes the read-only and hidden attributes off, so that the file can be deleted or replaced.

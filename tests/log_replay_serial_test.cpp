@@ -109,7 +109,7 @@ TEST_F(ReplayRestartTest, ShortcutsAndGroupFoldersAreNeverScheduled) {
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({m_dir.Path(L"Programs\\Glintora 7\\Glintora 7.lnk")}));
 
-    RemoveLinksAndMadeDirs(Log());
+    RemoveLinksAndMadeDirs(Log(), {{m_dir.Path(L"Programs")}, {m_dir.Path(L"Programs")}});
     std::set<std::wstring> expected = Without(entries, {L"Programs\\Glintora 7\\Aide.lnk"});
     expected.insert(L"GltUnInst.log");
     EXPECT_EQ(ListTree(m_dir.path()), expected);

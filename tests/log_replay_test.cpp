@@ -116,7 +116,8 @@ TEST(RemoveLinksAndMadeDirs, RemovesTheSetupsShortcutsAndTheFoldersTheyLeaveEmpt
         ASSERT_TRUE(dir.WriteFile(L"logs\\GltUnInst.log", WithFolder(c.log, dir.path())));
         entries.push_back(L"logs\\GltUnInst.log");
 
-        RemoveLinksAndMadeDirs(dir.Path(L"logs\\GltUnInst.log"));
+        RemoveLinksAndMadeDirs(dir.Path(L"logs\\GltUnInst.log"),
+                               {{dir.Path(L"Programs"), dir.Path(L"Desktop")}, {dir.Path(L"Programs")}});
         EXPECT_EQ(ListTree(dir.path()), Without(entries, c.gone));
     }
 }
@@ -129,7 +130,7 @@ TEST(RemoveLinksAndMadeDirs, ChangesNoAttributeOfAShortcut) {
                                                  "Shell Link: %T\\Glintora 7\\Aide.lnk\r\n"
                                                  "Shell Link: %T\\Glintora 7\\Glintora 7.lnk\r\n",
                                                  dir.path())));
-    RemoveLinksAndMadeDirs(dir.Path(L"log"));
+    RemoveLinksAndMadeDirs(dir.Path(L"log"), {{dir.path()}, {dir.path()}});
     EXPECT_EQ(ListTree(dir.path()), std::set<std::wstring>({L"Glintora 7\\", L"Glintora 7\\Aide.lnk", L"log"}));
     EXPECT_TRUE(GetFileAttributesW(dir.Path(L"Glintora 7\\Aide.lnk").c_str()) & FILE_ATTRIBUTE_READONLY);
 }
@@ -168,7 +169,7 @@ TEST_F(CurrentFolderTest, RelativeShortcutAndGroupPathsAreSkipped) {
                                 "Made Dir: Glintora 7\r\n"
                                 "Made Dir: ..\\Empty\r\n"));
     ASSERT_TRUE(SetCurrentDirectoryW(m_dir.Path(L"Programs").c_str()));
-    RemoveLinksAndMadeDirs(m_dir.Path(L"log"));
+    RemoveLinksAndMadeDirs(m_dir.Path(L"log"), {{m_dir.path()}, {m_dir.path()}});
     EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>(entries.begin(), entries.end()));
 }
 
@@ -191,7 +192,8 @@ TEST_F(CurrentFolderTest, TheWalkNeverTakesADriveForItsCurrentFolder) {
     ASSERT_TRUE(CreateDirectoryW(group.c_str(), nullptr));
     ASSERT_TRUE(m_dir.WriteFile(L"log", "Made Dir: " + Narrow(group) + "\r\n"));
 
-    RemoveLinksAndMadeDirs(m_dir.Path(L"log"));
+    // The root of C: stands for a programs folder, so that the group may go and the walk go on.
+    RemoveLinksAndMadeDirs(m_dir.Path(L"log"), {{}, {L"C:\\"}});
     const bool groupLeft = GetFileAttributesW(group.c_str()) != INVALID_FILE_ATTRIBUTES;
     RemoveDirectoryW(group.c_str());
     EXPECT_FALSE(groupLeft);
@@ -222,7 +224,7 @@ TEST(RemoveLinksAndMadeDirs, NeverActsOnAPathCutShortOrTooLong) {
                                           "Made Dir: " +
                                           Narrow(dir.Path(longGroup)) + "\r\n"));
 
-    RemoveLinksAndMadeDirs(dir.Path(L"log"));
+    RemoveLinksAndMadeDirs(dir.Path(L"log"), {{dir.path()}, {dir.path()}});
     std::set<std::wstring> expected(entries.begin(), entries.end());
     expected.insert(L"log");
     EXPECT_EQ(ListTree(dir.path()), expected);
@@ -279,7 +281,8 @@ void ExpectReplay(const ReplayCase& c, const wchar_t* kind, const std::wstring& 
     ASSERT_TRUE(dir.WriteFile(L"logs\\GltUnInst.log", c.log));
     entries.push_back(L"logs\\GltUnInst.log");
 
-    ReplayLog(dir.Path(L"logs\\GltUnInst.log"), dir.Path(L"Programmes\\Glintora 7") + folderSuffix, kind);
+    // As for a portable copy, whose starter lies in the folder above.
+    ReplayLog(dir.Path(L"logs\\GltUnInst.log"), dir.Path(L"Programmes\\Glintora 7") + folderSuffix, kind, true);
     EXPECT_EQ(ListTree(dir.path()), Without(entries, c.gone));
 }
 
@@ -467,7 +470,7 @@ TEST_F(CurrentFolderTest, NoFolderMeansNoFileAndNoFolderIsTouched) {
     EXPECT_NE(GetFileAttributesW((L"C:\\" + rootFolder).c_str()), INVALID_FILE_ATTRIBUTES);
     RemoveDirectoryW((L"C:\\" + rootFolder).c_str());
 
-    ReplayLog(m_dir.Path(L"logs\\GltUnInst.log"), L"C:\\", kFileCopyPrt);
+    ReplayLog(m_dir.Path(L"logs\\GltUnInst.log"), L"C:\\", kFileCopyPrt, true);
     EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>(entries.begin(), entries.end()));
 }
 

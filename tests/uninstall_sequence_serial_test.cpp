@@ -583,11 +583,14 @@ TEST(DefaultShortcuts, GoForAllUsersAndEveryLoadedUser) {
         ASSERT_GE(programs.size(), 5u);
         const std::wstring group = programs + L"\\Glintora 7\\";
         ASSERT_TRUE(made.Make(group));
-        for (const wchar_t* name : {L"Glintora 7.lnk", L"Aide d'Glintora 7.lnk", L"notes of the user.txt"}) {
+        for (const wchar_t* name : {L"Glintora 7.lnk", L"Aide d'Glintora 7.lnk"}) {
             ASSERT_TRUE(made.Make(group + name));
             gone.push_back(group + name);
         }
-        gone.push_back(group);
+        // Removed by their own names: the user's file stays, and with it the group.
+        ASSERT_TRUE(made.Make(group + L"notes of the user.txt"));
+        kept.push_back(group + L"notes of the user.txt");
+        kept.push_back(group);
         ASSERT_TRUE(made.Make(programs + L"\\" + neighbour));
         kept.push_back(programs + L"\\" + neighbour);
     };
@@ -667,10 +670,14 @@ protected:
         ASSERT_TRUE(MakeTree(m_dir.path(),
                              {L"Glintora 7\\", L"Glintora 7\\x64\\", L"Glintora 7\\lang\\", L"Glintora 7\\readme.txt",
                               L"Glintora 7\\x64\\ThumbDgl64.dll", L"Glintora 7\\lang\\fr.dll", L"Glintora 7\\old.dat",
-                              L"Glintora 7\\GltUnInst.exe", L"legacy.lnk"}));
+                              L"Glintora 7\\GltUnInst.exe"}));
+        // The earlier setup's shortcut lies where shortcuts lie: on a desktop.
+        const std::wstring legacyName = L"Glintora Tests legacy " + std::to_wstring(GetCurrentProcessId()) + L".lnk";
+        m_legacyLink = GetKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + L"\\" + legacyName;
+        ASSERT_TRUE(MakeTree(GetKnownFolder(CSIDL_COMMON_DESKTOPDIRECTORY), {legacyName}));
         ASSERT_TRUE(CopyFileTo(TestkitExe(L"Glintr7.exe"), Inst(L"Glintr7.exe")));
         ASSERT_TRUE(m_dir.WriteFile(L"Glintora 7\\install.log",
-                                    "File Copy: old.dat\r\nShell Link: " + Narrow(m_dir.Path(L"legacy.lnk")) + "\r\n"));
+                                    "File Copy: old.dat\r\nShell Link: " + Narrow(m_legacyLink) + "\r\n"));
         ASSERT_TRUE(m_dir.WriteFile(L"Glintora 7\\GltUnInst.log",
                                     "Make Dir: x64\r\nMake Dir: lang\r\n"
                                     "File Copy: Glintr7.exe\r\nFile Copy: GltUnInst.exe\r\nFile Copy: readme.txt\r\n"
@@ -705,6 +712,7 @@ protected:
 
     void TearDown() override {
         for (const auto& link : m_links) DeleteFileW(link.c_str());
+        if (!m_legacyLink.empty()) DeleteFileW(m_legacyLink.c_str());
         if (!m_groupFolder.empty()) RemoveDirectoryW(m_groupFolder.c_str());
     }
 
@@ -713,6 +721,7 @@ protected:
     TempDir m_dir;
     std::wstring m_group = L"Glintora Tests " + std::to_wstring(GetCurrentProcessId());
     std::wstring m_groupFolder;
+    std::wstring m_legacyLink;
     std::vector<std::wstring> m_links;
 };
 
@@ -734,6 +743,7 @@ TEST_F(Uninstallation, RemovesTheInstallationItsShortcutsAndItsKeys) {
     EXPECT_EQ(ListTree(m_dir.path()), std::set<std::wstring>{L"standin.log"});
     EXPECT_TRUE(Pending().empty());
     for (const auto& link : m_links) EXPECT_FALSE(Exists(link)) << Narrow(link);
+    EXPECT_FALSE(Exists(m_legacyLink));
     EXPECT_FALSE(Exists(m_groupFolder));
     EXPECT_TRUE(Exists(GetKnownFolder(CSIDL_COMMON_PROGRAMS)));
 

@@ -125,8 +125,7 @@ bool IsUninstallerOfAnInstallation(const std::wstring& uninstallerPath) {
         return true;
     // An installation whose logs are lost is still the one the machine's key records (a key that
     // only administrators write).
-    const std::wstring recorded = ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"Path");
-    return !recorded.empty() && LowerCase(WithTrailingSeparator(recorded)) == LowerCase(folder);
+    return IsRecordedInstallationFolder(folder);
 }
 
 bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {

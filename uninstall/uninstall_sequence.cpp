@@ -9,12 +9,15 @@
 #include "core/registry.h"
 #include "core/setup_options.h"
 #include "core/thumbnail_library.h"
+#include "framework/message_box.h"
 #include "product/product_names.h"
+#include "res/resource.h"
 
 #include <shlobj.h>
 
 #include <array>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -140,17 +143,30 @@ std::wstring ShellFolderValue(HKEY shellFolders, const wchar_t* name) {
     return path;
 }
 
-void DeleteLinkIn(const std::wstring& folder) {
-    if (folder.empty()) return;
-    const std::wstring link = JoinPath(folder, product::kStartupLinkName);
-    if (FitsPath(link)) DeleteFileW(link.c_str());
+// The names the setup gives its shortcuts: the product's, then the help file's.
+std::vector<std::wstring> DefaultShortcutNames() {
+    return {product::kStartupLinkName, LoadResString(IDS_HELP_NAME) + L".lnk"};
 }
 
+// A shortcut of the setup's own name in folder, deleted unless a link leads there: the link
+// file itself may be a link, which goes then, never what it points to.
+void DeleteLinkIn(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty()) return;
+    const std::wstring link = JoinPath(folder, name);
+    if (FitsPath(link) && LiesInside(folder, link)) DeleteFileW(link.c_str());
+}
+
+// The group's shortcuts by their own names, then the group if that leaves it empty. Whatever
+// else a user put there stays, and nothing is handed to the restart.
 void RemoveGroupIn(const std::wstring& programs) {
     if (programs.empty()) return;
-    const std::wstring group = JoinPath(programs, product::kProductName) + L"\\";
-    if (!FitsPath(group)) return;
-    DeleteMatchingFiles(group, L"*.*");
+    const std::wstring group = JoinPath(programs, product::kProductName);
+    if (!FitsPath(group + L"\\") || !LiesInside(programs, group)) return;
+    const DWORD attributes = GetFileAttributesW(group.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    for (const std::wstring& name : DefaultShortcutNames()) DeleteLinkIn(group, name);
     RemoveDirectoryW(group.c_str());
 }
 
@@ -245,26 +261,35 @@ void RestoreFileAssociations(DWORD osMajorVersion) {
 }
 
 void RemoveDefaultShortcuts() {
-    DeleteLinkIn(AllUsersFolder(CSIDL_COMMON_STARTUP));
-    DeleteLinkIn(AllUsersFolder(CSIDL_COMMON_DESKTOPDIRECTORY));
+    const std::wstring productLink = DefaultShortcutNames().front();
+    DeleteLinkIn(AllUsersFolder(CSIDL_COMMON_STARTUP), productLink);
+    DeleteLinkIn(AllUsersFolder(CSIDL_COMMON_DESKTOPDIRECTORY), productLink);
     RemoveGroupIn(AllUsersFolder(CSIDL_COMMON_PROGRAMS));
 
-    ForEachUserHive([](HKEY user) {
+    ForEachUserHive([&](HKEY user) {
         std::wstring programs;
         {
             RegKey shellFolders;
             if (RegOpenKeyExW(user, kShellFoldersKey, 0, KEY_ALL_ACCESS, shellFolders.put()) != ERROR_SUCCESS) return;
-            DeleteLinkIn(ShellFolderValue(shellFolders.get(), L"Startup"));
-            DeleteLinkIn(ShellFolderValue(shellFolders.get(), L"Desktop"));
+            DeleteLinkIn(ShellFolderValue(shellFolders.get(), L"Startup"), productLink);
+            DeleteLinkIn(ShellFolderValue(shellFolders.get(), L"Desktop"), productLink);
             programs = ShellFolderValue(shellFolders.get(), L"Programs");
         }
         RemoveGroupIn(programs);
     });
 }
 
+bool IsRecordedInstallationFolder(const std::wstring& folder) {
+    const std::wstring recorded = ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"Path");
+    return !recorded.empty() && !folder.empty() &&
+           LowerCase(WithTrailingSeparator(recorded)) == LowerCase(WithTrailingSeparator(folder));
+}
+
 void RunUninstall(const SetupOptions& options, const std::wstring& folder) {
     if (!FitsPath(folder) || !IsFullPath(folder)) return;
 
+    // Asked before the registry entries go: only a portable copy has none.
+    const bool portable = !IsRecordedInstallationFolder(folder);
     RunProgram(L"\"" + JoinPath(folder, product::kProductExe) + L"\" " + product::kUnregisterOnly, folder,
                kProductRunTimeoutMs);
     RemoveRegistryEntries(product::kMakerName, product::kProductName, product::kProductName, product::kProductExe);
@@ -274,8 +299,8 @@ void RunUninstall(const SetupOptions& options, const std::wstring& folder) {
     const std::wstring installationLog = JoinPath(folder, product::kInstallLog);
     RemoveLinksAndMadeDirs(legacyLog);
     RemoveLinksAndMadeDirs(installationLog);
-    ReplayLog(legacyLog, folder);
-    ReplayLog(installationLog, folder);
+    ReplayLog(legacyLog, folder, nullptr, portable);
+    ReplayLog(installationLog, folder, nullptr, portable);
     DeleteMatchingFiles(folder, product::kInstallLog);
 
     // The process's current folder would keep the installation folder from going.

@@ -38,13 +38,20 @@ void RemoveRegistryEntries(const std::wstring& maker, const std::wstring& produc
 // extension's key in HKEY_CLASSES_ROOT. The shell is told only when something changed.
 void RestoreFileAssociations(DWORD osMajorVersion);
 
-// Deletes the shortcuts and program group folder that carry the product's fixed name: in the
-// all-users start-up, desktop and programs folders, and in those that the "Shell Folders" key
-// of every user hive loaded under HKEY_USERS names.
+// Deletes the shortcuts that the setup makes by default, by their own names, and the program
+// group folder of the product's fixed name when that leaves it empty: in the all-users
+// start-up, desktop and programs folders, and in those that the "Shell Folders" key of every
+// user hive loaded under HKEY_USERS names (full paths only). Nothing is deleted through a link
+// and nothing is handed to the restart: a user may point those values anywhere.
 void RemoveDefaultShortcuts();
 
+// Whether the machine's product key records folder as the installation's (a key only
+// administrators write); a portable copy is recorded nowhere.
+bool IsRecordedInstallationFolder(const std::wstring& folder);
+
 // Uninstalls the installation in folder, a full path (a trailing backslash may be left out);
-// the options give the Windows version.
+// the options give the Windows version. The portable starter above the folder is removed only
+// for a copy that the machine does not record as its installation.
 // Ends with the folder gone or scheduled for removal at the next restart. A folder that is
 // not a full path of at most 259 characters is refused and nothing at all is done: every
 // file step would act relative to whatever the current folder is.

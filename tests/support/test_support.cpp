@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "support/links.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,11 +189,35 @@ bool TempDir::Exists(const std::wstring& relative) const {
     return GetFileAttributesW(Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+void RemoveLinksBelow(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            RemoveLink(folder + L"\\" + name);
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveLinksBelow(folder + L"\\" + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+}  // namespace
+
 bool RemoveTree(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // A link goes itself: what it points to is not the tree's.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return RemoveLink(path);
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
+    // Links first, wherever they lie: once what they point to is gone, the system no longer
+    // lists them, and their folder cannot go.
+    RemoveLinksBelow(path);
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
