@@ -5,6 +5,7 @@
 #include "core/system_entry_points.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -35,18 +36,30 @@ BOOL RunProgram(const std::wstring& commandLine, const std::wstring& workingFold
     return started;
 }
 
-ProductVersion ReadProductVersion(const std::wstring& path) {
-    ProductVersion version;
+namespace {
+
+// The file's whole version information; empty when it has none.
+std::vector<BYTE> VersionBlock(const std::wstring& path) {
     const SystemEntryPoints& e = g_entryPoints;
-    if (!e.getFileVersionInfoSize || !e.getFileVersionInfo || !e.verQueryValue) return version;
+    if (!e.getFileVersionInfoSize || !e.getFileVersionInfo || !e.verQueryValue) return {};
     DWORD ignored = 0;
     const DWORD size = e.getFileVersionInfoSize(path.c_str(), &ignored);
-    if (size == 0) return version;
+    if (size == 0) return {};
     std::vector<BYTE> block(size);
-    if (!e.getFileVersionInfo(path.c_str(), 0, size, block.data())) return version;
+    if (!e.getFileVersionInfo(path.c_str(), 0, size, block.data())) return {};
+    return block;
+}
+
+}  // namespace
+
+ProductVersion ReadProductVersion(const std::wstring& path) {
+    ProductVersion version;
+    std::vector<BYTE> block = VersionBlock(path);
+    if (block.empty()) return version;
     void* found = nullptr;
     UINT length = 0;
-    if (!e.verQueryValue(block.data(), L"\\", &found, &length) || found == nullptr || length < sizeof(VS_FIXEDFILEINFO))
+    if (!g_entryPoints.verQueryValue(block.data(), L"\\", &found, &length) || found == nullptr ||
+        length < sizeof(VS_FIXEDFILEINFO))
         return version;
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
     version.major = HIWORD(fixed->dwFileVersionMS);
@@ -54,6 +67,28 @@ ProductVersion ReadProductVersion(const std::wstring& path) {
     version.build = HIWORD(fixed->dwFileVersionLS);
     version.revision = LOWORD(fixed->dwFileVersionLS);
     return version;
+}
+
+std::wstring ReadVersionText(const std::wstring& path, const wchar_t* name) {
+    std::vector<BYTE> block = VersionBlock(path);
+    if (block.empty()) return {};
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    void* found = nullptr;
+    UINT length = 0;
+    if (!g_entryPoints.verQueryValue(block.data(), L"\\VarFileInfo\\Translation", &found, &length) ||
+        found == nullptr || length < sizeof(Translation))
+        return {};
+    const auto* translation = static_cast<const Translation*>(found);
+    wchar_t query[64] = {};
+    swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage, name);
+    if (!g_entryPoints.verQueryValue(block.data(), query, &found, &length) || found == nullptr || length == 0)
+        return {};
+    const auto* text = static_cast<const wchar_t*>(found);
+    // The length counts the terminating zero when there is one; the block ends the text anyway.
+    return std::wstring(text, wcsnlen(text, length));
 }
 
 unsigned VersionNumber(unsigned major, unsigned minor, unsigned build, unsigned revision) {

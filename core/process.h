@@ -18,6 +18,10 @@ BOOL RunProgram(const std::wstring& commandLine, const std::wstring& workingFold
 // information.
 ProductVersion ReadProductVersion(const std::wstring& path);
 
+// A text of the file's version information ("ProductName", ...) in the first language it
+// lists; empty when the file is missing or has none.
+std::wstring ReadVersionText(const std::wstring& path, const wchar_t* name);
+
 // ((major × 100 + minor) × 100 + build) × 100 + revision, as an unsigned 32-bit number: the
 // order in which versions are compared.
 unsigned VersionNumber(unsigned major, unsigned minor, unsigned build, unsigned revision);

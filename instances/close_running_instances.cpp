@@ -1,6 +1,7 @@
 #include "instances/close_running_instances.h"
 
 #include "core/handles.h"
+#include "core/process.h"
 #include "instances/instance_list.h"
 #include "product/product_names.h"
 
@@ -40,7 +41,15 @@ bool IsProductProcess(HANDLE process) {
     if (!ProcessImagePath(process, path, static_cast<DWORD>(std::size(path)))) return false;
     const wchar_t* name = wcsrchr(path, L'\\');
     name = name ? name + 1 : path;
-    return _wcsicmp(name, product::kProductExe) == 0;
+    if (_wcsicmp(name, product::kProductExe) != 0) return false;
+    // Any program may carry the name; the product's own image says what it is.
+    return ReadVersionText(path, L"ProductName") == product::kProductName;
+}
+
+bool RunsInOwnSession(DWORD processId) {
+    DWORD own = 0;
+    DWORD other = 0;
+    return ProcessIdToSessionId(GetCurrentProcessId(), &own) && ProcessIdToSessionId(processId, &other) && own == other;
 }
 
 void CloseRunningInstances(COXInstanceManager& list, int n) {
@@ -52,7 +61,8 @@ void CloseRunningInstances(COXInstanceManager& list, int n) {
         if (id == self) continue;
         // A listed ID may have ended long ago and been given to another program, and other
         // copies of the setup are listed too: only the product itself is closed.
-        const UniqueHandle process = OpenForTermination(id);
+        // Another user's session is not this setup's to close.
+        const UniqueHandle process = RunsInOwnSession(id) ? OpenForTermination(id) : UniqueHandle();
         const bool product = process && IsProductProcess(process.get());
         if (product) {
             if (HWND window = COXInstanceManager::FindInstanceWindow(id))

@@ -6,9 +6,13 @@
 class COXInstanceManager;
 
 // n is the count of registered instances read at start-up, the setup's own entry included:
-// the first n - 1 entries of the list are asked to close and then terminated.
+// of the first n - 1 entries of the list, the processes of the setup's own session that run
+// the product are asked to close and then terminated; anything else listed is left alone.
 void CloseRunningInstances(COXInstanceManager& list, int n);
 
-// Whether the process runs the product's executable ("Glintr7.exe", any letter case), judged
-// from its own image path.
+// Whether the process runs the product's executable: its image is named "Glintr7.exe" (any
+// letter case) and its version information names the product ("Glintora 7").
 bool IsProductProcess(HANDLE process);
+
+// Whether the process runs in the session of the calling process.
+bool RunsInOwnSession(DWORD processId);

@@ -51,6 +51,13 @@ BOOL CALLBACK TestWindow(HWND hwnd, LPARAM lp) {
     return FALSE;
 }
 
+// The view covers the whole list: a section made beforehand, smaller than the list, is not read.
+bool HoldsTheList(const void* view) {
+    MEMORY_BASIC_INFORMATION region = {};
+    return VirtualQuery(view, &region, sizeof region) == sizeof region &&
+           region.RegionSize >= COXInstanceManager::kListBytes;
+}
+
 }  // namespace
 
 COXInstanceManager::COXInstanceManager(const std::wstring& applicationName, DWORD additionalDataSize, bool registerSelf)
@@ -86,11 +93,14 @@ COXInstanceManager::~COXInstanceManager() { RemoveInstance(GetCurrentProcessId()
 
 template <class Work, class Result>
 Result COXInstanceManager::InsideFrame(Work work, Result failure) {
-    if (!m_section || !m_listMutex) return failure;
+    if (!m_section || !m_listMutex || m_listUnavailable) return failure;
     const MappedView view(MapViewOfFile(m_section.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, m_listRegionSize));
-    if (!view) return failure;
+    if (!view || !HoldsTheList(view.get())) return failure;
     // An owner that ended while holding the mutex leaves it abandoned: the list is still ours.
-    const DWORD wait = WaitForSingleObject(m_listMutex.get(), INFINITE);
+    // Any program of the session can hold it for ever: after the time-out the list counts as
+    // empty for the rest of the run, which goes on without it.
+    const DWORD wait = WaitForSingleObject(m_listMutex.get(), kListMutexTimeoutMs);
+    if (wait == WAIT_TIMEOUT) m_listUnavailable = true;
     if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) return failure;
     m_listView = view.get();
     Result result = work(static_cast<ListWords*>(view.get()));

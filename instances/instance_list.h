@@ -23,6 +23,8 @@ public:
     static constexpr DWORD kEntriesOffset = 8;
     static constexpr int kMaxInstances = 1000;
     static constexpr DWORD kListBytes = kEntriesOffset + kMaxInstances * 4;  // 4008
+    // How long the list's mutex is waited for before the list counts as empty.
+    static constexpr DWORD kListMutexTimeoutMs = 5000;
 
     COXInstanceManager(const std::wstring& applicationName, DWORD additionalDataSize, bool registerSelf);
     ~COXInstanceManager() override;
@@ -53,4 +55,5 @@ private:
     UniqueHandle m_additionalMutex;
     UniqueHandle m_section;
     void* m_listView = nullptr;
+    bool m_listUnavailable = false;
 };

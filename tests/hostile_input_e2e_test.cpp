@@ -135,4 +135,36 @@ TEST_F(HostileInput, SteeredShellFoldersDeleteNothingThroughALink) {
     ExpectNothingPendingFor(L"victim");
 }
 
+// Any program of the session can take the instance list's mutex and keep it: the setup and
+// the uninstaller wait for it a few seconds, then go on as if no copy of the product ran.
+TEST_F(HostileInput, AHeldInstanceListDoesNotHangTheSetupOrTheUninstaller) {
+    MakePayload(kPayload);
+    ChildProcess squatter;
+    ASSERT_TRUE(squatter.Start(Quote(TestkitExe(L"list_squatter.exe")) + L" -mutex"));
+    ASSERT_TRUE(WaitUntil(
+        [] {
+            HANDLE mutex =
+                OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\COXInstanceManager_InstanceList_Mutex_Morvane.Glintora-QX.v4");
+            if (mutex) CloseHandle(mutex);
+            return mutex != nullptr;
+        },
+        10000));
+
+    const std::wstring dir = kProgramFilesFolder + L"\\Glintora 7";
+    ULONGLONG start = GetTickCount64();
+    const SetupRun run = RunSetup(kPayload, L"-s", {}, L"setup.exe", 60000);
+    ASSERT_TRUE(run.finished) << "the setup waits for the list's mutex";
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_LT(GetTickCount64() - start, 45000u);
+    EXPECT_TRUE(Exists(dir + L"\\Glintr7.exe"));
+
+    start = GetTickCount64();
+    const SetupRun removal = RunUninstaller(dir, L"", {}, 60000);
+    ASSERT_TRUE(removal.finished) << "the uninstaller waits for the list's mutex";
+    EXPECT_EQ(removal.exitCode, 0u);
+    EXPECT_LT(GetTickCount64() - start, 45000u);
+    EXPECT_FALSE(Exists(dir + L"\\Glintr7.exe"));
+    squatter.Kill();
+}
+
 }  // namespace
