@@ -79,8 +79,7 @@ BOOL CSetupApp::InitInstance() {
         return result;
     }
 
-    // Returns only when the temporary copy could not be made or started: nothing was removed.
-    RelocateUninstaller(g_instanceManager, options.uiMode);
-    m_nExitCode = kExitNotPerformed;
+    // Without a temporary copy that could be made and started, nothing was removed.
+    m_nExitCode = RelocateUninstaller(g_instanceManager, options.uiMode) ? kExitUninstalled : kExitNotPerformed;
     return FALSE;
 }

@@ -54,6 +54,10 @@ if command -v Xvfb >/dev/null; then
 fi
 stop_display() { [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }; }
 
+# Wine keeps a folder's permissions as the host's file modes. On Windows a folder made below
+# C:\ is writable by every user unless the setup protects it: with no mode bits masked, what
+# the setup leaves unprotected reads back that way too.
+umask 0000
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1; stop_display' EXIT
 

@@ -173,6 +173,13 @@ std::wstring FinalPath(const std::wstring& path) {
     return final;
 }
 
+bool NamesInside(const std::wstring& folder, const std::wstring& path) {
+    if (!IsFullPathAnySeparator(folder) || !IsFullPathAnySeparator(path)) return false;
+    const std::wstring fullFolder = FullPathName(JoinPath(folder, L""));
+    const std::wstring full = FullPathName(path);
+    return !fullFolder.empty() && !full.empty() && IsBelow(fullFolder, full);
+}
+
 bool ResolvesInside(const std::wstring& folder, const std::wstring& subfolder) {
     // A relative path would be taken from whatever the current folder is.
     if (!IsFullPathAnySeparator(folder) || !IsFullPathAnySeparator(subfolder)) return false;

@@ -59,6 +59,9 @@ bool StaysInside(const std::wstring& base, const std::wstring& relative);
 // The path as the system finally resolves it, through every link (junction, symbolic link) on
 // the way, without the "\\?\" prefix; empty when it cannot be opened.
 std::wstring FinalPath(const std::wstring& path);
+// Whether path lies below folder, by their full paths as written ("." and ".." applied) and
+// without regard to letter case; nothing is resolved on the disk, so neither need exist.
+bool NamesInside(const std::wstring& folder, const std::wstring& path);
 // Whether subfolder is folder itself or lies below it: by the full paths as written, and by
 // where the system finally resolves both. False when either cannot be resolved.
 bool ResolvesInside(const std::wstring& folder, const std::wstring& subfolder);

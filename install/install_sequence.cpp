@@ -1,16 +1,45 @@
 #include "install/install_sequence.h"
 
 #include "core/installation_log.h"
+#include "core/known_folders.h"
 #include "core/log_replay.h"
 #include "core/paths.h"
 #include "core/process.h"
+#include "core/security.h"
 #include "install/copy_one_file.h"
 #include "install/payload_copy.h"
 #include "install/shortcuts.h"
 #include "install/system_registration.h"
 #include "product/product_names.h"
 
+#include <shlobj.h>
+
 #include <cstdlib>
+
+namespace {
+
+bool LiesInProgramFiles(const std::wstring& folder) {
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
+        const std::wstring programFiles = SystemFolder(csidl);
+        if (!programFiles.empty() && NamesInside(programFiles, folder)) return true;
+    }
+    return false;
+}
+
+// A folder outside the program files folder takes whatever its parent allows (below C:\, any
+// user may write): it gets the program files folder's protection before anything is copied
+// into it, so that what is copied inherits it. A drive's root is left as it is.
+void ProtectInstallFolder(const std::wstring& folder) {
+    if (IsDriveRoot(WithTrailingSeparator(folder)) || LiesInProgramFiles(folder)) return;
+    if (PathExists(folder)) {
+        ProtectFolder(folder);
+        return;
+    }
+    MakeFolders(ParentFolder(WithoutTrailingSeparator(folder)));
+    CreateProtectedFolder(WithoutTrailingSeparator(folder));
+}
+
+}  // namespace
 
 int RunInstallSequence(SetupOptions& o) {
     const std::wstring installLog = JoinPath(o.installDir, product::kInstallLog);
@@ -24,6 +53,7 @@ int RunInstallSequence(SetupOptions& o) {
         ReplayLog(payloadLog, o.installDir, kFileDel);
     }
 
+    if (o.installType != InstallPortable) ProtectInstallFolder(o.installDir);
     CopyPayload(o, payloadLog);
     CopyMatchingFiles(product::kInstallLog, o.sourceDir, o.installDir, &o.restartNeeded);
     // Without the product in its folder (a folder that could not be made or written) nothing was

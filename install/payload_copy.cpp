@@ -19,20 +19,6 @@ std::wstring Backslashed(std::wstring path) {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-// Creates folder and every missing folder above it. A failure is mostly a folder that exists.
-void MakeFolders(std::wstring folder) {
-    if (PathExists(folder)) return;
-    while (!folder.empty() && (IsBlank(folder.back()) || folder.back() == L'\\')) folder.pop_back();
-    // Leading backslashes stay: without them a network path "\\server\share\..." would become a
-    // path relative to the current folder.
-    size_t start = 0;
-    while (start < folder.size() && IsBlank(folder[start])) ++start;
-    folder.erase(0, start);
-    for (size_t at = folder.find(L'\\', 1); at != std::wstring::npos; at = folder.find(L'\\', at + 1))
-        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(folder.c_str(), nullptr);
-}
-
 // Whether the system provides the library: an image of that name in the system folder, opened
 // as data. Nothing else is searched (the current folder, PATH and the setup's own folder are
 // anybody's), and no code of what is found runs with the installer's rights.
@@ -92,6 +78,20 @@ void CopyPayload(SetupOptions& options, const std::wstring& listPath, bool onWow
             MakeOneFolder(JoinPath(installDir, operand));
         }
     }
+}
+
+// A failure is mostly a folder that exists.
+void MakeFolders(std::wstring folder) {
+    if (PathExists(folder)) return;
+    while (!folder.empty() && (IsBlank(folder.back()) || folder.back() == L'\\')) folder.pop_back();
+    // Leading backslashes stay: without them a network path "\\server\share\..." would become a
+    // path relative to the current folder.
+    size_t start = 0;
+    while (start < folder.size() && IsBlank(folder[start])) ++start;
+    folder.erase(0, start);
+    for (size_t at = folder.find(L'\\', 1); at != std::wstring::npos; at = folder.find(L'\\', at + 1))
+        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
 }
 
 int CopyMatchingFiles(const std::wstring& pattern, const std::wstring& fromFolder, const std::wstring& toFolder,

@@ -22,6 +22,10 @@ void CopyPayload(SetupOptions& options, const std::wstring& listPath);
 // The same with the answer to "does this run on 64-bit Windows" given.
 void CopyPayload(SetupOptions& options, const std::wstring& listPath, bool onWow64);
 
+// Creates folder and every missing folder above it; blanks around it and trailing backslashes
+// are ignored.
+void MakeFolders(std::wstring folder);
+
 // Copies every file of fromFolder that matches pattern ("*" and "?" in its last component, which
 // may follow subfolder names) into the corresponding subfolder of toFolder, creating that
 // subfolder and those above it when the first file is copied. "/" in the pattern counts as "\".

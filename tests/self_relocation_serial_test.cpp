@@ -85,8 +85,8 @@ TEST(RelocationChild, RelocatesOrFinishes) {
         argv.push_back(nullptr);
         std::exit(FinishUninstall(g_options, static_cast<int>(arguments.size()), argv.data()));
     }
-    RelocateUninstaller(g_instanceManager, static_cast<UiMode>(std::stoi(Variable(kModeVariable))));
-    Report(L"returned", std::to_wstring(GetCurrentProcessId()));
+    if (!RelocateUninstaller(g_instanceManager, static_cast<UiMode>(std::stoi(Variable(kModeVariable)))))
+        Report(L"returned", std::to_wstring(GetCurrentProcessId()));
 }
 
 // ---- Helpers of the parent side
@@ -122,6 +122,13 @@ std::vector<std::wstring> Reported(const std::wstring& report, const std::wstrin
         if (wide(k) == key) values.push_back(wide(v));
     }
     return values;
+}
+
+// "GltUn-" and sixteen lower-case hexadecimal digits.
+bool IsCopyFolderName(const std::wstring& path) {
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    return name.size() == 22 && name.compare(0, 6, L"GltUn-") == 0 &&
+           name.find_first_not_of(L"0123456789abcdef", 6) == std::wstring::npos;
 }
 
 // "uni" and up to four hexadecimal digits, extension TMP.
@@ -307,14 +314,17 @@ TEST_F(Relocation, TheCopyIsMadeInTheTemporaryFolderUnderAUniqueName) {
     ASSERT_FALSE(command.Refused());
     EXPECT_TRUE(SameText(command.program.substr(0, temp.size() + 1), temp + L"\\")) << Narrow(command.program);
     EXPECT_TRUE(IsTemporaryCopyName(command.program)) << Narrow(command.program);
+    const std::wstring folder = command.program.substr(0, command.program.rfind(L'\\'));
+    EXPECT_TRUE(IsCopyFolderName(folder)) << Narrow(folder);
     EXPECT_EQ(ReadFileBytes(command.program), ReadFileBytes(OwnPath()));
     ASSERT_EQ(command.arguments.size(), 4u);
     EXPECT_EQ(Narrow(command.arguments[0]), Narrow(Quote(command.program)));
     EXPECT_EQ(Narrow(command.arguments[1]), "-delself");
     EXPECT_EQ(Narrow(command.arguments[2]), Narrow(QuoteArgument(OwnPath())));
     EXPECT_EQ(Narrow(command.arguments[3]), "-s");
-    EXPECT_EQ(ListTree(temp).size(), 1u);
+    EXPECT_EQ(ListTree(temp).size(), 2u);
     DeleteFileW(command.program.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(Relocation, ATemporaryFolderTooLongForAQuotedCopyLeavesNothing) {
@@ -380,6 +390,8 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         copies.push_back(copy);
         EXPECT_TRUE(SameText(copy.substr(0, temp.size() + 1), temp + L"\\")) << Narrow(copy);
         EXPECT_TRUE(IsTemporaryCopyName(copy)) << Narrow(copy);
+        const std::wstring copyFolder = copy.substr(0, copy.rfind(L'\\'));
+        EXPECT_TRUE(IsCopyFolderName(copyFolder)) << Narrow(copyFolder);
         const std::wstring uninstallerPath = inst.Path(L"GltUnInst.exe");
         EXPECT_EQ(Narrow(Reported(report, L"line").at(0)),
                   Narrow(Quote(copy) + L" -delself " + Quote(uninstallerPath) + (c.quiet ? L" -s" : L"")));
@@ -396,12 +408,14 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         const std::string productEvents = ReadFileBytes(productLog);
         EXPECT_NE(productEvents.find(" unregonly"), std::string::npos) << productEvents;
 
-        // The installation is gone, the uninstaller's file with it; the copy stays, scheduled.
+        // The installation is gone, the uninstaller's file with it; the copy and its folder stay,
+        // scheduled in that order.
         EXPECT_EQ(ListTree(dir.path()),
-                  (std::set<std::wstring>{L"temp files\\", L"temp files\\" + copy.substr(temp.size() + 1),
-                                          L"report.txt", L"thumbnail.log", L"product.log"}));
+                  (std::set<std::wstring>{L"temp files\\", L"temp files\\" + copyFolder.substr(temp.size() + 1) + L"\\",
+                                          L"temp files\\" + copy.substr(temp.size() + 1), L"report.txt",
+                                          L"thumbnail.log", L"product.log"}));
         const std::vector<PendingOperation> pending = PendingOperationsIn(dir.path());
-        EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}}));
+        EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}, {copyFolder, L""}}));
         for (const Place& p : kProductPlaces)
             if (p.root != HKEY_LOCAL_MACHINE || std::wstring(p.subkey) != L"SOFTWARE\\RegisteredApplications") {
                 EXPECT_FALSE(KeyExists(p.root, p.subkey)) << "still there: " << Narrow(p.subkey);
@@ -468,8 +482,11 @@ TEST_F(Relocation, TheFinalCleanUpTakesItsModeAndRefusesWhatIsNoFolder) {
         const Installation inst(dir);
         ASSERT_TRUE(inst.Make(dir));
         inst.Register();
-        // A copy of this program to run, as the relocation would have made it.
-        const std::wstring copy = dir.Path(L"uni1.TMP");
+        // A copy of this program to run, as the relocation would have made it, in a folder of
+        // its own.
+        const std::wstring copyFolder = dir.Path(L"GltUn-0123456789abcdef");
+        ASSERT_TRUE(CreateDirectoryW(copyFolder.c_str(), nullptr));
+        const std::wstring copy = copyFolder + L"\\uni1.TMP";
         ASSERT_TRUE(CopyFileTo(OwnPath(), copy));
         const std::wstring report = dir.Path(L"report.txt");
         const std::wstring uninstallerArgument = c.fullPath ? Quote(inst.Path(L"GltUnInst.exe")) : L"GltUnInst.exe";
@@ -480,7 +497,7 @@ TEST_F(Relocation, TheFinalCleanUpTakesItsModeAndRefusesWhatIsNoFolder) {
             ScopedVariable filter(L"GTEST_FILTER", kChildFilter);
             ScopedVariable reportTo(kReportVariable, report);
             ScopedVariable mode(kModeVariable, L"1");
-            // The copy lies in the temporary folder, as the relocation makes it.
+            // The copy's folder lies in the temporary folder, as the relocation makes it.
             ScopedVariable tmp(L"TMP", dir.path());
             // Else the handler would write its record beside itself, into the folder.
             ScopedVariable thumbnails(kThumbnailLogVariable, dir.Path(L"thumbnail.log"));
@@ -493,7 +510,7 @@ TEST_F(Relocation, TheFinalCleanUpTakesItsModeAndRefusesWhatIsNoFolder) {
         const std::vector<PendingOperation> pending = PendingOperationsIn(dir.path());
         if (c.performed) {
             EXPECT_FALSE(Exists(inst.folder));
-            EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}}));
+            EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}, {copyFolder, L""}}));
             EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
         } else {
             // Nothing at all: not even the program's own file is scheduled.

@@ -32,23 +32,27 @@ std::wstring QuoteArgument(const std::wstring& argument);
 RelocationCommand ComposeRelocationCommand(const std::wstring& copyPath, const std::wstring& uninstallerPath,
                                            UiMode uiMode);
 
-// Copies the running program to a new unique file "uni<hex>.TMP" of the temporary folder and
-// composes the command for it; starts nothing. Refused when the
-// temporary folder, the copy or the program's own path cannot be had, does not fit its buffer
-// of 260 characters or cannot be quoted to fit: then no temporary file is left behind.
+// Copies the running program to a new unique file "uni<hex>.TMP" in a new folder
+// "GltUn-<16 random characters>" of the temporary folder, made so that only administrators
+// and SYSTEM may write there, and composes the command for it; starts nothing. Refused when
+// the temporary folder, the random name, the folder, the copy or the program's own path
+// cannot be had, does not fit its buffer of 260 characters or cannot be quoted to fit: then
+// nothing is left behind.
 RelocationCommand PrepareRelocation(UiMode uiMode);
 
-// Replaces this process by the prepared copy: on success it does not return. This process
-// leaves the list of running instances first. When refused, or when the copy cannot be
-// started, it returns with nothing uninstalled and no copy left.
-void RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode);
+// Starts the prepared copy, held open against writing and checked to be this program from
+// then until it runs; true when it was started (this process then leaves the list of running
+// instances and is to end). False, with nothing uninstalled and no copy left, when refused,
+// when the copy is not this program, or when it cannot be started.
+bool RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode);
 
 // The installation folder of the uninstaller's full path: its drive and directory, ending with
 // a backslash. Empty when the path does not fit 259 characters or is not a full path.
 std::wstring InstallationFolderOf(const std::wstring& uninstallerPath);
 
 // Whether the program at programPath is a temporary copy as RelocateUninstaller makes them: a
-// "uni*.tmp" file inside the temporary folder. Only such a copy runs the final clean-up phase.
+// "uni*.tmp" file in a "GltUn-*" folder right below the temporary folder. Only such a copy runs
+// the final clean-up phase.
 bool IsRelocatedCopy(const std::wstring& programPath);
 
 // Whether the path names an installation's uninstaller: a full path whose file is
@@ -57,8 +61,8 @@ bool IsRelocatedCopy(const std::wstring& programPath);
 bool IsUninstallerOfAnInstallation(const std::wstring& uninstallerPath);
 
 // The work of the final clean-up phase, in a process started by RelocateUninstaller: waits
-// 1000 ms for the uninstaller to end, schedules this program's own file for deletion at the
-// next restart, unregisters the thumbnail handler, deletes the uninstaller's file, uninstalls
+// 1000 ms for the uninstaller to end, schedules this program's own file and then its folder
+// for deletion at the next restart, unregisters the thumbnail handler, deletes the uninstaller's file, uninstalls
 // its folder and, when the options' uiMode is UiInteractive, shows message 20. False, with
 // nothing done, when the path is no installation's uninstaller (IsUninstallerOfAnInstallation).
 bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath);

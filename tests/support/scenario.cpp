@@ -83,16 +83,30 @@ void ExpectBuildArchitecture(HANDLE process, const std::wstring& cmd) {
 }  // namespace
 
 std::vector<std::wstring> TemporaryCopies() {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
     std::vector<std::wstring> copies;
+    // Right in the temporary folder (as an earlier uninstaller made them) and in folders of
+    // their own below it.
+    std::vector<std::wstring> folders = {temp};
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((std::wstring(folder) + L"uni*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return copies;
-    do {
-        if (IsTemporaryCopyName(found.cFileName)) copies.push_back(std::wstring(folder) + found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    HANDLE search = FindFirstFileW((std::wstring(temp) + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+                folders.push_back(std::wstring(temp) + name + L"\\");
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    for (const std::wstring& folder : folders) {
+        search = FindFirstFileW((folder + L"uni*.tmp").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (IsTemporaryCopyName(found.cFileName)) copies.push_back(folder + found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
     return copies;
 }
 

@@ -46,7 +46,8 @@ bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const st
 // A shell folder by its CSIDL, as the system reports it.
 std::wstring ShellFolder(int csidl);
 
-// The temporary copies of the setup ("uni*.TMP") in the temporary folder, as full paths.
+// The temporary copies of the setup ("uni*.TMP") in the temporary folder and in its
+// subfolders, as full paths.
 std::vector<std::wstring> TemporaryCopies();
 // Waits until no process runs from such a copy; true when none is left.
 bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs);
