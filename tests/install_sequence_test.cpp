@@ -2,12 +2,16 @@
 // menu (a portable installation), and the install driver's version and group rules.
 #include "install/install_sequence.h"
 #include "app/install_driver.h"
+#include "core/known_folders.h"
 #include "core/process.h"
 #include "core/setup_options.h"
 
+#include "support/file_tree.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <shlobj.h>
 
 #include <cstdlib>
 
@@ -84,26 +88,30 @@ TEST_F(InstallSequence, ConfigurationIsCarriedFromBesideTheArchiveOnlyWhenTheArc
 }
 
 TEST_F(InstallSequence, AnUpdateRemovesTheEarlierShortcutsGroupAndObsoleteFilesFirst) {
-    // The earlier installation in the same folder: its log names a shortcut and its group, and a
-    // file that the new payload declares obsolete.
+    // The earlier installation in the same folder: its log names a shortcut and its group (in
+    // the start menu, where groups are), and a file that the new payload declares obsolete.
+    const std::wstring programs = GetKnownFolder(CSIDL_COMMON_PROGRAMS);
+    const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
+    const std::wstring group = programs + L"\\Glintora Tests Old Group " + suffix;
+    const std::wstring keep = programs + L"\\Glintora Tests keep " + suffix + L".lnk";
     CreateDirectoryW(m_dir.Path(L"Out\\Glintora 7").c_str(), nullptr);
-    CreateDirectoryW(m_dir.Path(L"Programs").c_str(), nullptr);
-    CreateDirectoryW(m_dir.Path(L"Programs\\Old Group").c_str(), nullptr);
-    ASSERT_TRUE(m_dir.WriteFile(L"Programs\\Old Group\\Glintora 7.lnk", "link"));
-    ASSERT_TRUE(m_dir.WriteFile(L"Programs\\keep.lnk", "another product"));
+    ASSERT_TRUE(MakeTree(
+        programs, {group.substr(programs.size() + 1) + L"\\", group.substr(programs.size() + 1) + L"\\Glintora 7.lnk",
+                   keep.substr(programs.size() + 1)}));
     ASSERT_TRUE(m_dir.WriteFile(L"Out\\Glintora 7\\old.dll", "old"));
-    ASSERT_TRUE(
-        m_dir.WriteFile(L"Out\\Glintora 7\\GltUnInst.log",
-                        "File Copy: Glintr7.exe\r\n\r\nMade Dir: " + Narrow(m_dir.Path(L"Programs\\Old Group")) +
-                            "\r\nShell Link: " + Narrow(m_dir.Path(L"Programs\\Old Group\\Glintora 7.lnk")) + "\r\n"));
+    ASSERT_TRUE(m_dir.WriteFile(L"Out\\Glintora 7\\GltUnInst.log",
+                                "File Copy: Glintr7.exe\r\n\r\nMade Dir: " + Narrow(group) +
+                                    "\r\nShell Link: " + Narrow(group + L"\\Glintora 7.lnk") + "\r\n"));
     ASSERT_TRUE(m_dir.WriteFile(L"Payload\\GltUnInst.log", m_payloadLog));
     m_options.freshInstall = 0;
     RunInstallSequence(m_options);
     EXPECT_FALSE(m_dir.Exists(L"Out\\Glintora 7\\old.dll"));
-    EXPECT_FALSE(m_dir.Exists(L"Programs\\Old Group"));
-    EXPECT_TRUE(m_dir.Exists(L"Programs\\keep.lnk"));
+    EXPECT_FALSE(Exists(group));
+    EXPECT_TRUE(Exists(keep));
     EXPECT_EQ(m_dir.ReadFile(L"Out\\Glintora 7\\GltUnInst.log"), m_payloadLog + "\r\n");
     EXPECT_EQ(m_dir.ReadFile(L"Out\\Glintora 7\\Glintr7.exe"), "Glintr7.exe");
+    DeleteFileW(keep.c_str());
+    RemoveTree(group);
 }
 
 TEST(InstallDriver, VersionsCompareByTheirNumber) {
