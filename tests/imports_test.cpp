@@ -65,4 +65,24 @@ TEST(ImportTable, NamesOnlyLibrariesTheSystemTakesFromItsOwnFolder) {
     EXPECT_FALSE(imported.count("version.dll"));
 }
 
+// The program ships without its symbols: they would be a third of the download and name the
+// code's insides to anybody.
+TEST(ShippedImage, CarriesNoSymbolsOrDebugSections) {
+    const std::string image = ReadFileBytes(SetupExe());
+    DWORD header = 0;
+    IMAGE_FILE_HEADER file = {};
+    ASSERT_TRUE(Read(image, 0x3C, header) && Read(image, header + 4, file)) << "the image could not be read";
+    EXPECT_EQ(file.PointerToSymbolTable, 0u);
+    EXPECT_EQ(file.NumberOfSymbols, 0u);
+    const size_t sections = header + 24 + file.SizeOfOptionalHeader;
+    for (WORD i = 0; i < file.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER section = {};
+        ASSERT_TRUE(Read(image, sections + i * sizeof section, section));
+        const std::string name(reinterpret_cast<const char*>(section.Name),
+                               strnlen(reinterpret_cast<const char*>(section.Name), sizeof section.Name));
+        EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
+        EXPECT_NE(name.front(), '/') << "a section with a long name, as only symbol-carrying images have: " << name;
+    }
+}
+
 }  // namespace
