@@ -79,7 +79,7 @@ BOOL CSetupApp::InitInstance() {
         return result;
     }
 
-    // Without a temporary copy that could be made and started, nothing was removed.
-    m_nExitCode = RelocateUninstaller(g_instanceManager, options.uiMode) ? kExitUninstalled : kExitNotPerformed;
+    // The copy's result: without a copy that could be made and started, nothing was removed.
+    m_nExitCode = RelocateUninstaller(g_instanceManager, options.uiMode);
     return FALSE;
 }

@@ -43,8 +43,7 @@ int FinishUninstall(SetupOptions& options, int argc, const wchar_t* const* argv)
     const UiMode scanned = ScanUiMode(argc, argv, silentFlag);
     options.uiMode = SettleUiMode(SetupRole::FinishUninstall, scanned, silentFlag);
     // Anybody can start a program with these arguments: only the relocated copy acts on them.
-    const bool performed = argc >= 3 && argv[1] != nullptr && argv[2] != nullptr &&
-                           std::wstring(argv[1]) == kDeleteSelfSwitch && IsRelocatedCopy(OwnProgramPath()) &&
-                           RunFinalCleanUp(options, argv[2]);
-    return performed ? kExitUninstalled : kExitNotPerformed;
+    const bool asked = argc >= 3 && argv[1] != nullptr && argv[2] != nullptr &&
+                       std::wstring(argv[1]) == kDeleteSelfSwitch && IsRelocatedCopy(OwnProgramPath());
+    return asked ? RunFinalCleanUp(options, argv[2]) : kExitNotPerformed;
 }

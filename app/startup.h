@@ -25,5 +25,6 @@ bool CloseQuestionSuppressed(int argc, const wchar_t* const* argv);
 
 // The final clean-up phase from its command line (argv[1] "-delself", argv[2] the uninstaller):
 // settles the options' uiMode from it and, in a relocated copy only (IsRelocatedCopy), runs
-// RunFinalCleanUp. The process exit code: 0, or kExitNotPerformed when the phase was refused.
+// RunFinalCleanUp. The process exit code: its result, or kExitNotPerformed when the phase was
+// refused.
 int FinishUninstall(SetupOptions& options, int argc, const wchar_t* const* argv);

@@ -83,6 +83,10 @@ std::wstring SearchedFolder(const std::wstring& prefix) {
     return folder;
 }
 
+bool IsKept(const std::wstring& path, const std::wstring& keep) {
+    return !keep.empty() && CompareStringOrdinal(path.c_str(), -1, keep.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 bool ScheduleInWininit(const std::wstring& key, const std::wstring& value) {
@@ -106,20 +110,33 @@ bool ScheduleInWininit(const std::wstring& key, const std::wstring& value) {
     return WritePrivateProfileSectionW(kRenameSection, block.data(), kWininitName) != FALSE;
 }
 
+namespace {
+
+std::vector<std::wstring>& HandedToRestart() {
+    static std::vector<std::wstring> paths;
+    return paths;
+}
+
+}  // namespace
+
+const std::vector<std::wstring>& PathsHandedToRestart() { return HandedToRestart(); }
+
 void DeleteAtRestart(const std::wstring& path) {
     if (HoldsNul(path)) return;
-    if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return;
-    ScheduleInWininit(L"NUL", path);
+    if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) || ScheduleInWininit(L"NUL", path))
+        HandedToRestart().push_back(path);
 }
 
 bool RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPath) {
     // Without a new name the system would delete the file instead.
     if (existingPath.empty() || newPath.empty() || HoldsNul(existingPath) || HoldsNul(newPath)) return false;
-    return MoveFileExW(existingPath.c_str(), newPath.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) ||
-           ScheduleInWininit(newPath, existingPath);
+    const bool scheduled = MoveFileExW(existingPath.c_str(), newPath.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) ||
+                           ScheduleInWininit(newPath, existingPath);
+    if (scheduled) HandedToRestart().push_back(existingPath);
+    return scheduled;
 }
 
-int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern) {
+int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern, const std::wstring& keep) {
     // An empty folder stays empty: the pattern is then relative to the current folder.
     const std::wstring base = folder.empty() ? folder : WithTrailingSeparator(folder);
     const std::wstring search = base + pattern;
@@ -135,7 +152,8 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
     // A plain name needs no search, which costs as much as the deletion: deleting it at once is
     // what the walk would do with its one entry. Anything else (read-only, locked, a folder,
     // missing) takes the walk below.
-    if (pattern.find_first_of(L"*?") == std::wstring::npos && DeleteFileW(search.c_str())) return 1;
+    const bool plainName = pattern.find_first_of(L"*?") == std::wstring::npos;
+    if (plainName && !IsKept(search, keep) && DeleteFileW(search.c_str())) return 1;
 
     WIN32_FIND_DATAW data;
     const FindHandle find(FindFirstFileW(search.c_str(), &data));
@@ -153,7 +171,7 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern)
             continue;
         }
         const std::wstring path = prefix + name;
-        if (path.size() > kMaxPathChars) continue;
+        if (path.size() > kMaxPathChars || IsKept(path, keep)) continue;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // A link goes itself, never what it points to: no attribute is changed through it
             // and it is not handed to the restart, which would follow it.

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// Every path this process has handed to the restart so far, deletions and renames alike (the
+// existing path), in order.
+const std::vector<std::wstring>& PathsHandedToRestart();
 
 // Schedules one file, or one folder, for deletion at the next restart. A folder goes only if it
 // is empty by then. The caller is not told whether the scheduling worked.
@@ -19,8 +24,9 @@ bool RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPa
 // hidden files are deleted like any other. When the pattern matches "." the searched folder is
 // scheduled too, after what it holds; ".." is never touched. An entry whose path would exceed
 // 259 characters is left alone, and so is everything when the search path would. Returns the
-// number of entries deleted at once.
-int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern);
+// number of entries deleted at once. An entry whose path is keep (any letter case) is left
+// alone: the caller removes it itself.
+int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern, const std::wstring& keep = {});
 
 // Appends "key=value" to the "rename" section of "WININIT.INI" in the Windows folder, after the
 // entries already there: "NUL" and a path delete that path, a new path and the existing path

@@ -47,10 +47,10 @@ std::wstring ProgramsFolderOf(const std::vector<std::wstring>& folders, const st
     return {};
 }
 
-void DeleteNamedFiles(const std::wstring& base, const std::wstring& fileSpec) {
+void DeleteNamedFiles(const std::wstring& base, const std::wstring& fileSpec, const std::wstring& keep) {
     // With an empty base the entry would be taken relative to the current folder.
     if (base.empty() || fileSpec.empty() || !StaysInside(base, fileSpec)) return;
-    DeleteMatchingFiles(base, fileSpec);
+    DeleteMatchingFiles(base, fileSpec, keep);
 }
 
 void RemovePayloadFolder(const std::wstring& folder, const std::wstring& relative) {
@@ -108,7 +108,8 @@ void RemoveLinksAndMadeDirs(const std::wstring& logPath, const ShortcutFolders& 
     }
 }
 
-void ReplayLog(const std::wstring& logPath, const std::wstring& folder, const wchar_t* kind, bool portable) {
+void ReplayLog(const std::wstring& logPath, const std::wstring& folder, const wchar_t* kind, bool portable,
+               const std::wstring& keep) {
     const std::vector<const wchar_t*> kinds = KindsToReplay(kind);
     LogReader log(logPath);
     if (!log.IsOpen()) return;
@@ -124,7 +125,7 @@ void ReplayLog(const std::wstring& logPath, const std::wstring& folder, const wc
             // The folder above a portable copy is the user's; above any other installation it is
             // a shared one (the program files folder), where this line names nothing of ours.
             if (portableLine && !portable) break;
-            DeleteNamedFiles(portableLine ? parent : folder, FileSpecificationOf(line, fileKind));
+            DeleteNamedFiles(portableLine ? parent : folder, FileSpecificationOf(line, fileKind), keep);
             break;
         }
     }

@@ -31,5 +31,6 @@ void RemoveLinksAndMadeDirs(const std::wstring& logPath, const ShortcutFolders& 
 // kinds, and any other kind acts on no file line. The "Make Dir: " lines are replayed whatever
 // the kind. A line that would reach outside its base folder, through ".." or through a link, or
 // that names nothing, is skipped.
+// keep names a file the caller removes itself (the running uninstaller's own): left alone.
 void ReplayLog(const std::wstring& logPath, const std::wstring& folder, const wchar_t* kind = nullptr,
-               bool portable = false);
+               bool portable = false, const std::wstring& keep = {});

@@ -28,10 +28,14 @@ protected:
         // The product's own registration run is not waited for by the setup.
         ASSERT_TRUE(WaitForProductEvent(L"regonly"));
     }
-    void Uninstall(const std::wstring& dir) {
+    // A link left in the folder (Wine cannot remove one) goes at the restart: 3010 then.
+    void Uninstall(const std::wstring& dir, bool linkLeft = false) {
         const SetupRun run = RunUninstaller(dir, L"");
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, 0u);
+        if (linkLeft)
+            EXPECT_TRUE(run.exitCode == 0u || run.exitCode == 3010u) << run.exitCode;
+        else
+            EXPECT_EQ(run.exitCode, 0u);
         EXPECT_FALSE(Exists(dir + L"\\Glintr7.exe")) << "the installation itself was not removed";
     }
     static void ExpectNothingPendingFor(const std::wstring& part) {
@@ -106,7 +110,7 @@ TEST_F(HostileInput, ALinkedSubfolderOfTheInstallationKeepsItsTarget) {
     FileHolder holder;
     ASSERT_TRUE(holder.Hold({L"C:\\victimlang\\held.txt"}));
 
-    ASSERT_NO_FATAL_FAILURE(Uninstall(dir));
+    ASSERT_NO_FATAL_FAILURE(Uninstall(dir, true));
     holder.Release();
     EXPECT_TRUE(Exists(L"C:\\victimlang\\a.txt"));
     EXPECT_TRUE(Exists(L"C:\\victimlang\\held.txt"));

@@ -85,8 +85,10 @@ TEST(RelocationChild, RelocatesOrFinishes) {
         argv.push_back(nullptr);
         std::exit(FinishUninstall(g_options, static_cast<int>(arguments.size()), argv.data()));
     }
-    if (!RelocateUninstaller(g_instanceManager, static_cast<UiMode>(std::stoi(Variable(kModeVariable)))))
-        Report(L"returned", std::to_wstring(GetCurrentProcessId()));
+    const int result = RelocateUninstaller(g_instanceManager, static_cast<UiMode>(std::stoi(Variable(kModeVariable))));
+    Report(L"result", std::to_wstring(result));
+    // Its exit code, as the copy's result reaches a caller.
+    std::exit(result);
 }
 
 // ---- Helpers of the parent side
@@ -384,7 +386,7 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         const DWORD pid = static_cast<DWORD>(std::stoul(Reported(report, L"copy")[0]));
         boxes.SetProcess(pid);
         EXPECT_EQ(WaitForProcess(pid, 60000), 0u);
-        EXPECT_TRUE(Reported(report, L"returned").empty());
+        EXPECT_EQ(Reported(report, L"result"), std::vector<std::wstring>{L"0"});
 
         const std::wstring copy = Reported(report, L"module").at(0);
         copies.push_back(copy);
@@ -455,7 +457,7 @@ TEST_F(Relocation, AnUninstallerPathTooLongToQuoteStartsNothing) {
         ASSERT_TRUE(run.started);
         ASSERT_TRUE(run.finished);
     }
-    EXPECT_EQ(Reported(report, L"returned").size(), 1u) << "the uninstaller did not come back";
+    EXPECT_EQ(Reported(report, L"result"), std::vector<std::wstring>{L"1603"}) << "the uninstaller did not come back";
     Sleep(2000);  // a copy, had one been started, would have reported by now
     EXPECT_TRUE(Reported(report, L"copy").empty());
     EXPECT_TRUE(ListTree(temp).empty());

@@ -1,6 +1,8 @@
 #include "uninstall/self_relocation.h"
 
 #include "core/deferred_operations.h"
+#include "core/exit_codes.h"
+#include "core/handles.h"
 #include "core/paths.h"
 #include "core/process.h"
 #include "core/registry.h"
@@ -13,11 +15,20 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 // Paths of this phase are held in buffers of 260 characters.
 constexpr DWORD kPathBufferChars = 260;
-constexpr DWORD kUninstallerEndWaitMs = 1000;
+// How long the uninstaller is waited for once this copy has sent its result, and how its file
+// is tried after that: about three seconds in all.
+constexpr DWORD kUninstallerEndWaitMs = 30000;
+constexpr int kDeleteAttempts = 13;
+constexpr DWORD kDeleteRetryMs = 250;
 constexpr DWORD kRegistrationTimeoutMs = 5000;
 constexpr const wchar_t* kTempPrefix = L"uni";
 // The copy's own folder in the temporary folder: this, then random characters.
@@ -113,6 +124,22 @@ UniqueHandle HoldCopy(const std::wstring& copy, const std::wstring& original) {
     return held;
 }
 
+// The copy's result as it wrote it, once it has written it or ended; a copy that ended without
+// one (it died, or was killed) could not finish: 1603.
+int ReadCopyResult(HANDLE results, HANDLE copy) {
+    std::string text;
+    char buffer[32];
+    DWORD read = 0;
+    while (text.size() < 16 && text.find('\n') == std::string::npos &&
+           ReadFile(results, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    const int code = std::atoi(text.c_str());
+    if (!text.empty() && (code == kExitUninstalled || code == kExitRestartRequired || code == kExitNotPerformed))
+        return code;
+    WaitForSingleObject(copy, INFINITE);
+    return kExitNotPerformed;
+}
+
 void RemoveCopy(const std::wstring& copy) {
     DeleteFileW(copy.c_str());
     RemoveDirectoryW(ParentFolder(copy).c_str());
@@ -120,29 +147,47 @@ void RemoveCopy(const std::wstring& copy) {
 
 }  // namespace
 
-bool RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode) {
+int RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode) {
     const RelocationCommand command = PrepareRelocation(uiMode);
-    if (command.Refused()) return false;
+    if (command.Refused()) return kExitNotPerformed;
     const UniqueHandle held = HoldCopy(command.program, OwnProgramPath());
     if (!held) {
         RemoveCopy(command.program);
-        return false;
+        return kExitNotPerformed;
     }
-    // This process ends without the normal exit that takes it off the list of running
-    // instances: it leaves now. Should the start fail, the normal exit follows anyway.
+    // The copy tells its result through its standard output, a pipe read here.
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        RemoveCopy(command.program);
+        return kExitNotPerformed;
+    }
+    const UniqueHandle results(readEnd);
+    UniqueHandle copyEnd(writeEnd);
+    SetHandleInformation(results.get(), HANDLE_FLAG_INHERIT, 0);
+
+    // The copy waits for this process to end before it deletes its file: this process leaves
+    // the list of running instances now, as the copy closes the product's copies itself.
     instances.RemoveInstance(GetCurrentProcessId());
     std::wstring commandLine = command.CommandLine();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = copyEnd.get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(command.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(command.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
         RemoveCopy(command.program);
-        return false;
+        return kExitNotPerformed;
     }
+    const UniqueHandle copy(process.hProcess);
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    // Only the copy holds the writing end now: its end, however it comes, ends the reading.
+    copyEnd.reset();
+    return ReadCopyResult(results.get(), copy.get());
 }
 
 std::wstring InstallationFolderOf(const std::wstring& uninstallerPath) {
@@ -186,26 +231,92 @@ bool IsUninstallerOfAnInstallation(const std::wstring& uninstallerPath) {
     return IsRecordedInstallationFolder(folder);
 }
 
-bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {
-    const std::wstring folder = InstallationFolderOf(uninstallerPath);
-    if (folder.empty() || !IsUninstallerOfAnInstallation(uninstallerPath)) return false;
+namespace {
 
-    // The uninstaller ends as this process starts; its file is free once it has.
-    Sleep(kUninstallerEndWaitMs);
+// The channel the uninstaller reads the result from: this program's standard output when the
+// uninstaller made it a pipe. Taken out of the standard handles, so that no program started
+// from here holds it open after this process has ended.
+UniqueHandle TakeResultChannel() {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_PIPE) return {};
+    HANDLE own = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE))
+        return {};
+    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    return UniqueHandle(own);
+}
+
+void SendResult(const UniqueHandle& channel, int code) {
+    if (!channel) return;
+    const std::string text = std::to_string(code) + "\n";
+    DWORD written = 0;
+    WriteFile(channel.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The process that started this one, for as long as it runs: the uninstaller, whose file is
+// free once it has ended.
+UniqueHandle OpenStarter() {
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return {};
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            return UniqueHandle(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ParentProcessID));
+    return {};
+}
+
+// Deletes the uninstaller's file once its process has ended, with a few short retries; the
+// restart takes it, and the folder after it, when it still cannot go.
+void RemoveUninstaller(const UniqueHandle& uninstaller, const std::wstring& path, const std::wstring& folder) {
+    bool deleted = DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!deleted && uninstaller) WaitForSingleObject(uninstaller.get(), kUninstallerEndWaitMs);
+    for (int attempt = 0; !deleted && attempt < kDeleteAttempts; ++attempt) {
+        deleted = DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (!deleted) Sleep(kDeleteRetryMs);
+    }
+    const std::wstring own = IsDriveRoot(folder) ? folder : WithoutTrailingSeparator(folder);
+    if (!deleted) DeleteAtRestart(path);
+    if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own)) DeleteAtRestart(own);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+int RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {
+    const std::wstring folder = InstallationFolderOf(uninstallerPath);
+    if (folder.empty() || !IsUninstallerOfAnInstallation(uninstallerPath)) return kExitNotPerformed;
+    UniqueHandle results = TakeResultChannel();
+    const UniqueHandle uninstaller = OpenStarter();
+
     const std::wstring own = OwnProgramPath();
     // The copy's folder after the copy, so that the restart finds it empty.
     if (!own.empty()) {
         DeleteAtRestart(own);
         DeleteAtRestart(ParentFolder(own));
     }
+    const size_t ownOperations = PathsHandedToRestart().size();
 
     const std::wstring library = ThumbnailLibrary(IsWow64(), options.osVersion.dwMajorVersion, folder);
     const std::wstring regsvr32 = SystemProgram(L"regsvr32.exe");
     if (library.size() > 4 && !regsvr32.empty())
         RunProgram(regsvr32 + L" /s /u \"" + library + L"\"", folder, kRegistrationTimeoutMs);
 
-    DeleteFileW(uninstallerPath.c_str());
-    RunUninstall(options, folder);
+    // The uninstaller's file is in use until the uninstaller, which waits for this result, ends.
+    RunUninstall(options, folder, uninstallerPath);
+    const std::vector<std::wstring>& scheduled = PathsHandedToRestart();
+    bool restartNeeded = false;
+    for (size_t i = ownOperations; i < scheduled.size(); ++i)
+        if (!SamePath(scheduled[i], uninstallerPath)) restartNeeded = true;
     if (options.uiMode == UiInteractive) AfxMessageBox(IDS_UNINSTALLED, MB_OK);
-    return true;
+
+    const int code = restartNeeded ? kExitRestartRequired : kExitUninstalled;
+    SendResult(results, code);
+    results.reset();
+    RemoveUninstaller(uninstaller, uninstallerPath, folder);
+    return code;
 }

@@ -41,10 +41,12 @@ RelocationCommand ComposeRelocationCommand(const std::wstring& copyPath, const s
 RelocationCommand PrepareRelocation(UiMode uiMode);
 
 // Starts the prepared copy, held open against writing and checked to be this program from
-// then until it runs; true when it was started (this process then leaves the list of running
-// instances and is to end). False, with nothing uninstalled and no copy left, when refused,
-// when the copy is not this program, or when it cannot be started.
-bool RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode);
+// then until it runs, and waits for its result: 0 uninstalled, 3010 uninstalled with something
+// left to the restart, 1603 when the copy could not be made, checked or started (nothing is
+// uninstalled and no copy left) or ended without a result. This process leaves the list of
+// running instances once the copy is about to start; the copy removes this program's file
+// once this process has ended.
+int RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode);
 
 // The installation folder of the uninstaller's full path: its drive and directory, ending with
 // a backslash. Empty when the path does not fit 259 characters or is not a full path.
@@ -60,9 +62,14 @@ bool IsRelocatedCopy(const std::wstring& programPath);
 // or the legacy "install.log") or that the machine's product key records as the installation.
 bool IsUninstallerOfAnInstallation(const std::wstring& uninstallerPath);
 
-// The work of the final clean-up phase, in a process started by RelocateUninstaller: waits
-// 1000 ms for the uninstaller to end, schedules this program's own file and then its folder
-// for deletion at the next restart, unregisters the thumbnail handler, deletes the uninstaller's file, uninstalls
-// its folder and, when the options' uiMode is UiInteractive, shows message 20. False, with
-// nothing done, when the path is no installation's uninstaller (IsUninstallerOfAnInstallation).
-bool RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath);
+// The work of the final clean-up phase, in a process started by RelocateUninstaller:
+// schedules this program's own file and then its folder for deletion at the next restart,
+// unregisters the thumbnail handler, uninstalls the uninstaller's folder (the uninstaller's
+// own file left for later: it runs until it has this result), shows message 20 when the
+// options' uiMode is UiInteractive, and sends the result (0, or 3010 when anything else was
+// left to the restart) to the uninstaller through this program's standard output when that is
+// a pipe. Then it waits for the uninstaller's process to end (started it, at most 30 s), deletes
+// its file with a few short retries (the restart as the last resort) and removes the folder.
+// Returns the result; 1603, with nothing done, when the path is no installation's uninstaller
+// (IsUninstallerOfAnInstallation).
+int RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath);

@@ -285,7 +285,7 @@ bool IsRecordedInstallationFolder(const std::wstring& folder) {
            LowerCase(WithTrailingSeparator(recorded)) == LowerCase(WithTrailingSeparator(folder));
 }
 
-void RunUninstall(const SetupOptions& options, const std::wstring& folder) {
+void RunUninstall(const SetupOptions& options, const std::wstring& folder, const std::wstring& keep) {
     if (!FitsPath(folder) || !IsFullPath(folder)) return;
 
     // Asked before the registry entries go: only a portable copy has none.
@@ -299,8 +299,8 @@ void RunUninstall(const SetupOptions& options, const std::wstring& folder) {
     const std::wstring installationLog = JoinPath(folder, product::kInstallLog);
     RemoveLinksAndMadeDirs(legacyLog);
     RemoveLinksAndMadeDirs(installationLog);
-    ReplayLog(legacyLog, folder, nullptr, portable);
-    ReplayLog(installationLog, folder, nullptr, portable);
+    ReplayLog(legacyLog, folder, nullptr, portable, keep);
+    ReplayLog(installationLog, folder, nullptr, portable, keep);
     DeleteMatchingFiles(folder, product::kInstallLog);
 
     // The process's current folder would keep the installation folder from going.
@@ -310,7 +310,9 @@ void RunUninstall(const SetupOptions& options, const std::wstring& folder) {
     const std::wstring own = IsDriveRoot(folder) ? folder : WithoutTrailingSeparator(folder);
     // An installation made at the root of a drive names the drive itself as its folder: that is
     // never handed to the restart.
-    if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own)) DeleteAtRestart(own);
+    // A folder that still holds the caller's kept file is the caller's to remove.
+    if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own) && !(!keep.empty() && PathExists(keep)))
+        DeleteAtRestart(own);
 
     RemoveDefaultShortcuts();
 }

@@ -54,5 +54,7 @@ bool IsRecordedInstallationFolder(const std::wstring& folder);
 // for a copy that the machine does not record as its installation.
 // Ends with the folder gone or scheduled for removal at the next restart. A folder that is
 // not a full path of at most 259 characters is refused and nothing at all is done: every
-// file step would act relative to whatever the current folder is.
-void RunUninstall(const SetupOptions& options, const std::wstring& folder);
+// file step would act relative to whatever the current folder is. keep names a file of the
+// folder that the caller removes itself (the running uninstaller's): it is neither deleted nor
+// scheduled, and while it is there the folder is not scheduled either.
+void RunUninstall(const SetupOptions& options, const std::wstring& folder, const std::wstring& keep = {});
