@@ -1,0 +1,81 @@
+// What a deployment tool sees of the uninstaller: it starts "GltUnInst.exe -s", waits for that
+// one process and reads its exit code. When it ends, the uninstallation is over and the code
+// says how it went.
+#include "support/restart_support.h"
+#include "support/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+namespace {
+
+using namespace glt::test;
+
+class Deployment : public Scenario {
+protected:
+    void Install() {
+        m_clean = TakeSnapshot(m_dir);
+        MakePayload(kPayload);
+        const SetupRun run = RunSetup(kPayload, L"-s");
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0u);
+        ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+    }
+    // Started and waited for as a tool does: that process alone, no box answered.
+    DWORD RunAsATool(const std::wstring& args) {
+        ChildProcess uninstaller;
+        const std::wstring cmd = Quote(m_dir + L"\\GltUnInst.exe") + L" " + args;
+        EXPECT_TRUE(uninstaller.Start(cmd, L"C:\\"));
+        EXPECT_TRUE(uninstaller.Wait(90000)) << "the uninstaller did not end";
+        return uninstaller.ExitCode();
+    }
+
+    const std::wstring m_dir = kProgramFilesFolder + L"\\Glintora 7";
+    MachineSnapshot m_clean;
+};
+
+TEST_F(Deployment, WhenTheUninstallerEndsEverythingIsGoneAndTheCodeIsZero) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    EXPECT_EQ(RunAsATool(L"-s"), 0u);
+    // At once: the product, its keys, its shortcuts.
+    EXPECT_FALSE(Exists(m_dir + L"\\Glintr7.exe"));
+    const MachineSnapshot now = TakeSnapshot(m_dir);
+    EXPECT_EQ(now.keys, m_clean.keys);
+    EXPECT_EQ(now.links, m_clean.links);
+    // Shortly after: the uninstaller's own file and the folder, nothing of them left to the
+    // restart.
+    EXPECT_TRUE(WaitUntil([&] { return !Exists(m_dir); }, 10000)) << Describe(TakeSnapshot(m_dir));
+    ASSERT_TRUE(WaitForTemporaryCopiesToEnd(30000));
+    for (const PendingOperation& operation : ReadPendingOperations())
+        EXPECT_EQ(operation.path.find(L"Glintora 7"), std::wstring::npos) << Narrow(operation.path);
+}
+
+TEST_F(Deployment, AFileInUseMakesItRestartRequired) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const std::wstring held = m_dir + L"\\Glintr7Man.chm";
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold({held}));
+    EXPECT_EQ(RunAsATool(L"-s"), 3010u);
+    holder.Release();
+    EXPECT_FALSE(Exists(m_dir + L"\\Glintr7.exe"));
+    bool scheduled = false;
+    for (const PendingOperation& operation : ReadPendingOperations())
+        scheduled |= CompareStringOrdinal(operation.path.c_str(), -1, held.c_str(), -1, TRUE) == CSTR_EQUAL;
+    EXPECT_TRUE(scheduled) << "the file in use is not left to the restart";
+    ASSERT_TRUE(WaitForTemporaryCopiesToEnd(30000));
+}
+
+TEST_F(Deployment, DeclinedItEndsWith1602AndChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const MachineSnapshot installed = TakeSnapshot(m_dir);
+    MessageBoxAnswerer answerer(0, {IDNO});
+    EXPECT_EQ(RunAsATool(L"-v"), 1602u);
+    EXPECT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_TRUE(TakeSnapshot(m_dir) == installed) << Describe(TakeSnapshot(m_dir));
+    EXPECT_TRUE(TemporaryCopies().empty());
+}
+
+}  // namespace
