@@ -17,6 +17,8 @@ std::wstring ModuleFolder() {
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
+std::atomic<int> s_folderCounter{0};
+
 // A name that no other test of this or any parallel run uses.
 std::wstring UniqueName() {
     static std::atomic<int> counter{0};
@@ -132,7 +134,24 @@ bool RunsUnderWow64(HANDLE process) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+HINSTANCE OwnModule() { return GetModuleHandleW(nullptr); }
+
+std::wstring OwnPath() {
+    wchar_t path[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return path;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
 
 std::string Narrow(const std::wstring& s) {
     if (s.empty()) return {};
@@ -155,6 +174,13 @@ std::wstring Widen(const std::string& s) {
 TempDir::TempDir() {
     CreateDirectoryW(L"C:\\glt-tests", nullptr);
     m_path = L"C:\\glt-tests\\" + UniqueName();
+    RemoveTree(m_path);
+    if (!CreateDirectoryW(m_path.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(m_path);
+}
+
+TempDir::TempDir(Short) {
+    CreateDirectoryW(L"C:\\glt-tests", nullptr);
+    m_path = L"C:\\glt-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++s_folderCounter);
     RemoveTree(m_path);
     if (!CreateDirectoryW(m_path.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(m_path);
 }
