@@ -137,7 +137,7 @@ TEST_F(SystemRegistration, PortableOrFolderlessInstallationRegistersNothing) {
         Apply({c.folder ? dir : L"", c.installType, 6, 1});
         RegisterWithSystem(m_options);
         EXPECT_EQ(PresentValues(), std::set<std::string>{});
-        for (const RegPlace& tree : kRegistrationTrees)
+        for (const RegPlace& tree : RegistrationKeyPlaces())
             EXPECT_FALSE(glt::test::ReadRegTree(tree.root, tree.subkey).exists) << Narrow(tree.subkey);
         Sleep(kNoRegistrationWaitMs);
         EXPECT_EQ(glt::test::ReadThumbnailRecords(log).size(), 0u);

@@ -36,4 +36,13 @@ inline std::vector<RegPlace> ProductKeyPlaces() {
     };
 }
 
+// The trees in which every value of a normal installation's registration lies.
+inline std::vector<RegPlace> RegistrationKeyPlaces() {
+    return {
+        {HKEY_LOCAL_MACHINE, kMakerKey},    {HKEY_LOCAL_MACHINE, kRegistered},
+        {HKEY_LOCAL_MACHINE, kAppPath},     {HKEY_LOCAL_MACHINE, kUninstallEntry},
+        {HKEY_CLASSES_ROOT, L"Glintora.7"}, {HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe"},
+    };
+}
+
 }  // namespace glt::test

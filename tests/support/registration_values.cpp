@@ -52,7 +52,7 @@ std::string ReadBack(const RegEntry& v) {
 
 std::set<std::string> PresentValues() {
     std::set<std::string> present;
-    for (const RegPlace& tree : kRegistrationTrees) {
+    for (const RegPlace& tree : RegistrationKeyPlaces()) {
         const RegTree contents = ReadRegTree(tree.root, tree.subkey);
         for (const auto& [where, data] : contents.values) {
             const std::wstring key =

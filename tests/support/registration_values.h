@@ -22,14 +22,6 @@ namespace glt::test {
 inline constexpr const wchar_t* kEarlierAssociation = L"Applications\\Glintr7.exe";
 inline constexpr const wchar_t* kWindows8Association = L"Glintora.7";
 
-// The trees in which all of the registration's keys lie; saved, emptied for each case, and put
-// back.
-inline const std::vector<RegPlace> kRegistrationTrees = {
-    {HKEY_LOCAL_MACHINE, kMakerKey},    {HKEY_LOCAL_MACHINE, kRegistered},
-    {HKEY_LOCAL_MACHINE, kAppPath},     {HKEY_LOCAL_MACHINE, kUninstallEntry},
-    {HKEY_CLASSES_ROOT, L"Glintora.7"}, {HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe"},
-};
-
 // One value as the tests write it out.
 struct RegEntry {
     HKEY root;
@@ -98,7 +90,8 @@ protected:
     }
 
     SetupOptions m_options = StartupOptions();
-    SavedRegTrees m_trees{kRegistrationTrees};
+    // The trees in which all of those values lie; saved, emptied for each case, and put back.
+    SavedRegTrees m_trees{RegistrationKeyPlaces()};
 };
 
 }  // namespace glt::test
