@@ -7,6 +7,7 @@
 #include "core/setup_options.h"
 
 #include "support/file_tree.h"
+#include "support/options.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ protected:
     const std::string m_payloadLog =
         "Make Dir: lang\r\nFile Copy: Glintr7.exe\r\nFile Copy: HomePage.url\r\nFile Copy: lang\\*.txt\r\n"
         "File Copy prt: StartGT7.exe\r\nFile Copy x64: x64\\ThumbDgl64.dll\r\nFile Del: old.dll | gone since 7.1";
-    SetupOptions m_options;
+    SetupOptions m_options = StartupOptions();
 };
 
 TEST_F(InstallSequence, APortableInstallationCopiesThePayloadAndItsLogAndNothingElse) {

@@ -6,6 +6,7 @@
 #include "core/setup_options.h"
 #include "product/product_names.h"
 
+#include "support/options.h"
 #include "support/payload_builder.h"
 #include "support/test_support.h"
 
@@ -56,7 +57,7 @@ public:
     Tree PayloadTree() const { return ReadTree(m_payload); }
 
 private:
-    SetupOptions m_options;
+    SetupOptions m_options = StartupOptions();
     TempDir m_dir;
     std::wstring m_payload, m_programs;
     bool m_built = false;

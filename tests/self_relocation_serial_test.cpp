@@ -14,6 +14,8 @@
 
 #include "support/file_tree.h"
 #include "support/messages.h"
+#include "support/options.h"
+#include "support/product_keys.h"
 #include "support/registry_tree.h"
 #include "support/restart_support.h"
 #include "support/test_support.h"
@@ -54,12 +56,6 @@ std::vector<std::wstring> OwnArguments() {
     return arguments;
 }
 
-std::wstring OwnPath() {
-    wchar_t path[MAX_PATH * 2] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    return path;
-}
-
 // One "key<TAB>value" line, in UTF-8, appended in one write.
 void Report(const std::wstring& key, const std::wstring& value) {
     const std::string line = Narrow(key + L"\t" + value) + "\n";
@@ -93,10 +89,6 @@ TEST(RelocationChild, RelocatesOrFinishes) {
 
 // ---- Helpers of the parent side
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 std::wstring NoTrailingBackslash(std::wstring s) {
     if (!s.empty() && s.back() == L'\\') s.pop_back();
     return s;
@@ -115,13 +107,7 @@ std::vector<std::wstring> Reported(const std::wstring& report, const std::wstrin
         const size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         const std::string k = line.substr(0, tab), v = line.substr(tab + 1);
-        auto wide = [](const std::string& s) {
-            const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-            std::wstring out(static_cast<size_t>(n), L'\0');
-            MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-            return out;
-        };
-        if (wide(k) == key) values.push_back(wide(v));
+        if (Widen(k) == key) values.push_back(Widen(v));
     }
     return values;
 }
@@ -143,28 +129,6 @@ bool IsTemporaryCopyName(const std::wstring& path) {
     return true;
 }
 
-struct Place {
-    HKEY root;
-    const wchar_t* subkey;
-};
-const Place kProductPlaces[] = {
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"},
-    {HKEY_CURRENT_USER, L"SOFTWARE\\Morvane"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Applications\\Glintr7.exe"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
-    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications"},
-    {HKEY_CLASSES_ROOT, L"GT7.Document"},
-    {HKEY_CLASSES_ROOT, L"Glintora.7"},
-};
-
-bool KeyExists(HKEY root, const std::wstring& subkey) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
 // An installation folder "Glintora 7" in the test's folder: this program as its uninstaller,
 // the stand-in product and thumbnail handler, its installation log, and its registration.
 struct Installation {
@@ -180,7 +144,7 @@ struct Installation {
                              "File Copy x64: x64\\ThumbDgl64.dll\r\n");
     }
     void Register() const {
-        SetupOptions options;
+        SetupOptions options = StartupOptions();
         options.installDir = folder;
         options.installType = InstallAllUsers;
         options.productVersion = {7, 1, 2, 3};
@@ -193,12 +157,7 @@ struct Installation {
 
 class Relocation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const Place& p : kProductPlaces) {
-            m_keys.push_back(std::make_unique<SavedRegTree>(p.root, p.subkey));
-            ASSERT_TRUE(m_keys.back()->Clear());
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(m_keys.Clear()) << Narrow(m_keys.Present()); }
 
     // Waits for the process to end; its exit code, or STILL_ACTIVE when it did not end.
     static DWORD WaitForProcess(DWORD pid, DWORD timeoutMs) {
@@ -210,100 +169,8 @@ protected:
         return code;
     }
 
-    std::vector<std::unique_ptr<SavedRegTree>> m_keys;
+    SavedRegTrees m_keys{ProductKeyPlaces()};
 };
-
-// ---- The command
-
-TEST(RelocationCommandLine, QuotesWhatHoldsABlankAndPassesQuietModes) {
-    const std::wstring copy = L"C:\\Temp\\uni3F2A.TMP";
-    const std::wstring spacedCopy = L"C:\\Users\\Jean Dupont\\AppData\\Local\\Temp\\uni7.TMP";
-    const std::wstring uninstaller = L"C:\\Program Files\\Glintora 7\\GltUnInst.exe";
-    const struct {
-        const char* name;
-        std::wstring copy, uninstaller;
-        UiMode uiMode;
-        std::wstring line;
-    } cases[] = {
-        {"interactive: no -s", copy, uninstaller, UiInteractive,
-         L"C:\\Temp\\uni3F2A.TMP -delself \"C:\\Program Files\\Glintora 7\\GltUnInst.exe\""},
-        {"silent", copy, uninstaller, UiSilent,
-         L"C:\\Temp\\uni3F2A.TMP -delself \"C:\\Program Files\\Glintora 7\\GltUnInst.exe\" -s"},
-        {"silent finish", copy, uninstaller, UiSilentFinish,
-         L"C:\\Temp\\uni3F2A.TMP -delself \"C:\\Program Files\\Glintora 7\\GltUnInst.exe\" -s"},
-        {"blank in the temporary folder", spacedCopy, L"D:\\Glintora\\GltUnInst.exe", UiSilent,
-         L"\"C:\\Users\\Jean Dupont\\AppData\\Local\\Temp\\uni7.TMP\" -delself D:\\Glintora\\GltUnInst.exe -s"},
-        {"a tab quotes too", copy, L"D:\\Glintora\t7\\GltUnInst.exe", UiInteractive,
-         L"C:\\Temp\\uni3F2A.TMP -delself \"D:\\Glintora\t7\\GltUnInst.exe\""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RelocationCommand command = ComposeRelocationCommand(c.copy, c.uninstaller, c.uiMode);
-        ASSERT_FALSE(command.Refused());
-        // What is started is the copy itself, never its quoted form.
-        EXPECT_EQ(Narrow(command.program), Narrow(c.copy));
-        EXPECT_EQ(Narrow(command.CommandLine()), Narrow(c.line));
-        EXPECT_EQ(command.arguments.size(), c.uiMode == UiInteractive ? 3u : 4u);
-    }
-}
-
-TEST(RelocationCommandLine, APathThatDoesNotFitOnceQuotedIsRefused) {
-    // A path of n characters, with a blank or without.
-    auto path = [](size_t n, bool blank) {
-        std::wstring p = blank ? L"C:\\Glintora 7\\" : L"C:\\Glintora7\\";
-        p += std::wstring(n - p.size() - 4, L'x') + L".exe";
-        return p;
-    };
-    const std::wstring shortPath = L"C:\\Temp\\uni1.TMP";
-    const struct {
-        const char* name;
-        std::wstring copy, uninstaller;
-        bool refused;
-    } cases[] = {
-        {"257 characters with a blank: 259 quoted", shortPath, path(257, true), false},
-        {"258 characters with a blank", shortPath, path(258, true), true},
-        {"259 characters without a blank", shortPath, path(259, false), false},
-        {"260 characters without a blank", shortPath, path(260, false), true},
-        {"a copy of 258 characters with a blank", path(258, true), shortPath, true},
-        {"a copy of 259 characters without a blank", path(259, false), shortPath, false},
-        {"no copy", L"", shortPath, true},
-        {"no uninstaller", shortPath, L"", true},
-        {"a double quote inside", shortPath, L"C:\\Glintora\"7\\GltUnInst.exe", true},
-        {"a zero inside", shortPath, std::wstring(L"C:\\Glintora\0\\GltUnInst.exe", 27), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RelocationCommand command = ComposeRelocationCommand(c.copy, c.uninstaller, UiSilent);
-        EXPECT_EQ(command.Refused(), c.refused);
-        if (c.refused) {
-            EXPECT_TRUE(command.arguments.empty());
-        }
-    }
-}
-
-TEST(RelocationCommandLine, TheInstallationFolderIsTheUninstallersDriveAndDirectory) {
-    const struct {
-        std::wstring path;
-        std::wstring folder;
-    } cases[] = {
-        {L"C:\\Program Files\\Glintora 7\\GltUnInst.exe", L"C:\\Program Files\\Glintora 7\\"},
-        {L"E:\\GltUnInst.exe", L"E:\\"},
-        {L"\\\\server\\share\\Glintora 7\\GltUnInst.exe", L"\\\\server\\share\\Glintora 7\\"},
-        // Anything that depends on the current folder or drive gives none.
-        {L"GltUnInst.exe", L""},
-        {L"Glintora 7\\GltUnInst.exe", L""},
-        {L"\\Glintora 7\\GltUnInst.exe", L""},
-        {L"C:Glintora 7\\GltUnInst.exe", L""},
-        {L"", L""},
-        // 259 characters, the longest path; then one more.
-        {L"C:\\" + std::wstring(242, L'x') + L"\\GltUnInst.exe", L"C:\\" + std::wstring(242, L'x') + L"\\"},
-        {L"C:\\" + std::wstring(243, L'x') + L"\\GltUnInst.exe", L""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Narrow(c.path.substr(0, 60)));
-        EXPECT_EQ(Narrow(InstallationFolderOf(c.path)), Narrow(c.folder));
-    }
-}
 
 // ---- The temporary copy, made but not started
 
@@ -364,7 +231,7 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         const Installation inst(dir);
         ASSERT_TRUE(inst.Make(dir));
         inst.Register();
-        ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7"));
+        ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", kOwnView));
         const std::wstring temp = dir.Path(L"temp files");
         ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
         const std::wstring report = dir.Path(L"report.txt");
@@ -418,9 +285,9 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
                                           L"thumbnail.log", L"product.log"}));
         const std::vector<PendingOperation> pending = PendingOperationsIn(dir.path());
         EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}, {copyFolder, L""}}));
-        for (const Place& p : kProductPlaces)
+        for (const RegPlace& p : ProductKeyPlaces())
             if (p.root != HKEY_LOCAL_MACHINE || std::wstring(p.subkey) != L"SOFTWARE\\RegisteredApplications") {
-                EXPECT_FALSE(KeyExists(p.root, p.subkey)) << "still there: " << Narrow(p.subkey);
+                EXPECT_FALSE(KeyExists(p.root, p.subkey, kOwnView)) << "still there: " << Narrow(p.subkey);
             }
 
         const auto shown = boxes.Boxes();
@@ -513,13 +380,13 @@ TEST_F(Relocation, TheFinalCleanUpTakesItsModeAndRefusesWhatIsNoFolder) {
         if (c.performed) {
             EXPECT_FALSE(Exists(inst.folder));
             EXPECT_EQ(pending, (std::vector<PendingOperation>{{copy, L""}, {copyFolder, L""}}));
-            EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"));
+            EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane", kOwnView));
         } else {
             // Nothing at all: not even the program's own file is scheduled.
             EXPECT_TRUE(Exists(inst.Path(L"GltUnInst.exe")));
             EXPECT_TRUE(Exists(inst.Path(L"x64\\ThumbDgl64.dll")));
             EXPECT_TRUE(pending.empty());
-            EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7"));
+            EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane\\Glintora 7", kOwnView));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "core/known_folders.h"
 #include "core/setup_options.h"
 
+#include "support/options.h"
 #include "support/shell_links.h"
 #include "support/test_support.h"
 
@@ -71,7 +72,7 @@ TEST(ShortcutsInTheShellFolders, GoWhereTheShellKeepsEachInstallationType) {
         for (const auto& link : links) ASSERT_FALSE(Exists(link)) << "already there: " << Narrow(link);
         MadeByTheTest made(links, {group, programs + L"\\" + outer});
 
-        SetupOptions options;
+        SetupOptions options = StartupOptions();
         options.installDir = install.path();
         options.installType = c.installType;
         options.desktopIcon = 1;

@@ -2,6 +2,7 @@
 // installed GltUnInst.exe started as the uninstall entry starts it, its temporary copy waited
 // for, and the prefix looked at — before and after a simulated restart.
 #include "support/file_tree.h"
+#include "support/installation_checks.h"
 #include "support/messages.h"
 #include "support/payload_builder.h"
 #include "support/restart_support.h"
@@ -20,15 +21,6 @@
 namespace {
 
 using namespace glt::test;
-
-bool WriteText(const std::wstring& path, const std::string& text) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-    return ok && written == text.size();
-}
 
 std::wstring Lower(std::wstring s) {
     for (auto& c : s) c = static_cast<wchar_t>(towlower(c));

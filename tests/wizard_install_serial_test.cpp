@@ -8,6 +8,7 @@
 #include "res/resource.h"
 #include "support/options.h"
 #include "support/payload_builder.h"
+#include "support/product_keys.h"
 #include "support/registry_tree.h"
 #include "support/shell_links.h"
 #include "support/test_support.h"
@@ -17,7 +18,6 @@
 
 #include <shlobj.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,16 +35,8 @@ struct Made {
 };
 
 TEST(WizardInstallation, ACurrentUserInstallationMatchesTheChoicesMadeOnThePages) {
-    std::vector<std::unique_ptr<SavedRegTree>> keys;
-    for (const auto& [root, subkey] : std::vector<std::pair<HKEY, const wchar_t*>>{
-             {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Morvane"},
-             {HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications"},
-             {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"},
-             {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"},
-             {HKEY_CLASSES_ROOT, L"Glintora.7"},
-             {HKEY_CLASSES_ROOT, L"Applications\\Glintr7.exe"}})
-        keys.push_back(std::make_unique<SavedRegTree>(root, subkey));
-    for (const auto& key : keys) ASSERT_TRUE(key->Clear());
+    SavedRegTrees keys{RegistrationKeyPlaces()};
+    ASSERT_TRUE(keys.Clear());
 
     const std::wstring programs = GetKnownFolder(CSIDL_PROGRAMS);
     const std::wstring desktop = GetKnownFolder(CSIDL_DESKTOP);

@@ -5,6 +5,7 @@
 #include "core/text_format.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
+#include "support/options.h"
 #include "support/payload_builder.h"
 #include "support/test_support.h"
 #include "wizard/folder_page.h"
@@ -38,7 +39,7 @@ protected:
     TempDir m_dir;
     CDialog m_frame;
 
-    SetupOptions m_options;
+    SetupOptions m_options = StartupOptions();
 };
 
 TEST(FormatText, TakesWideStringsForPercentS) {
@@ -395,7 +396,7 @@ TEST(FinishPage, OpensOnlyAfterAnInteractiveFirstInstallationOrUpdateWithoutCarr
         {UiInteractive, 1, 0, 1, false}, {UiSilent, 1, 0, 0, false},     {UiSilentFinish, 0, 1, 0, false},
     };
     for (const Case& c : cases) {
-        SetupOptions o;
+        SetupOptions o = StartupOptions();
         o.uiMode = static_cast<UiMode>(c.uiMode);
         o.freshInstall = c.freshInstall;
         o.upgradeInstall = c.upgradeInstall;

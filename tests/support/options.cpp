@@ -10,6 +10,11 @@ SetupOptions StartupOptions() {
     return options;
 }
 
+void SetWindowsVersion(SetupOptions& options, DWORD major, DWORD minor) {
+    options.osVersion.dwMajorVersion = major;
+    options.osVersion.dwMinorVersion = minor;
+}
+
 SetupOptions WizardOptions() {
     SetupOptions options;
     options.uiMode = UiInteractive;

@@ -9,6 +9,9 @@ namespace glt::test {
 // The defaults, with the Windows version read as start-up reads it.
 SetupOptions StartupOptions();
 
+// The Windows version the record holds, for an engine that chooses by it.
+void SetWindowsVersion(SetupOptions& options, DWORD major, DWORD minor);
+
 // What the wizard's tests and pictures start from: an interactive first installation of
 // version 7.1.2.0 for the current user, with a desktop shortcut and the group "Glintora 7".
 // The folders are the caller's.

@@ -42,13 +42,6 @@ std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std:
     return result;
 }
 
-bool KeyExists(HKEY root, const std::wstring& key) {
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | kView64, &h) != ERROR_SUCCESS) return false;
-    RegCloseKey(h);
-    return true;
-}
-
 bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data) {
     HKEY h = nullptr;
     if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView64, nullptr, &h, nullptr) !=

@@ -40,7 +40,7 @@ struct RegValue {
     DWORD number = 0;
 };
 std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std::wstring& name);
-bool KeyExists(HKEY root, const std::wstring& key);
+inline bool KeyExists(HKEY root, const std::wstring& key) { return KeyExists(root, key, kView64); }
 bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data);
 
 // A shell folder by its CSIDL, as the system reports it.

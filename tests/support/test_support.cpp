@@ -19,6 +19,8 @@ std::wstring ModuleFolder() {
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
+std::atomic<int> s_folderCounter{0};
+
 // A name that no other test of this or any parallel run uses.
 std::wstring UniqueName() {
     static std::atomic<int> counter{0};
@@ -102,15 +104,65 @@ std::wstring IdentifyIconOnce(HWND iconControl) {
     return L"other";
 }
 
-// Tests that run side by side show their boxes in the same place of the one screen: the box is
-// brought to the top, and looked at again for a while before its icon counts as none we know.
+// Whether the box is the window that the screen shows at the middle of its icon.
+bool ShownAt(HWND box, HWND iconControl) {
+    RECT r;
+    GetWindowRect(iconControl, &r);
+    const POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return GetAncestor(WindowFromPoint(middle), GA_ROOT) == box;
+}
+
+// The screen to one answerer at a time, in every test program of the prefix: two that bring
+// their boxes to the top at once keep pushing each other's away, or read each other's icon.
+class ScreenTurn {
+public:
+    ScreenTurn() : m_mutex(CreateMutexW(nullptr, FALSE, L"GlintoraTests.ScreenTurn")) {
+        // An answerer that died holding it leaves it abandoned, and ours all the same.
+        if (m_mutex) m_held = WaitForSingleObject(m_mutex, 10000) != WAIT_TIMEOUT;
+    }
+    ~ScreenTurn() {
+        if (m_held) ReleaseMutex(m_mutex);
+        if (m_mutex) CloseHandle(m_mutex);
+    }
+    ScreenTurn(const ScreenTurn&) = delete;
+    ScreenTurn& operator=(const ScreenTurn&) = delete;
+
+private:
+    HANDLE m_mutex;
+    bool m_held = false;
+};
+
+// Waits until the box lies at that place of the screen (its program moves it); false after the
+// time.
+bool WaitPlaced(HWND box, int x, int y) {
+    return WaitUntil(
+        [&] {
+            RECT r;
+            return GetWindowRect(box, &r) && r.left == x && r.top == y;
+        },
+        1000, 10);
+}
+
+// Tests that run side by side show their boxes in the same place of the one screen, where one
+// box's icon would be read as another's. In its turn the box is read on top of everything at a
+// place of its own, far from where boxes come up, and put back in its place below the others.
+// Moves are asynchronous: a box whose program is busy must not hold the answerer up.
 std::wstring IdentifyIcon(HWND box, HWND iconControl) {
-    std::wstring icon;
+    constexpr int kReadingX = 0, kReadingY = 0;
+    RECT home;
+    GetWindowRect(box, &home);
+    std::wstring icon = L"other";
     for (int attempt = 0; attempt < 15; ++attempt) {
-        Sleep(150);  // let the box paint itself
-        // Asynchronous: a box whose program is busy must not hold the answerer up.
-        SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-        icon = IdentifyIconOnce(iconControl);
+        const ScreenTurn turn;
+        SetWindowPos(box, HWND_TOPMOST, kReadingX, kReadingY, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        const bool placed = WaitPlaced(box, kReadingX, kReadingY);
+        Sleep(150);  // let the box paint itself there
+        if (placed && ShownAt(box, iconControl)) {
+            const std::wstring seen = IdentifyIconOnce(iconControl);
+            if (ShownAt(box, iconControl)) icon = seen;
+        }
+        SetWindowPos(box, HWND_NOTOPMOST, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        WaitPlaced(box, home.left, home.top);
         if (icon != L"other") break;
     }
     return icon;
@@ -134,7 +186,24 @@ bool RunsUnderWow64(HANDLE process) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+HINSTANCE OwnModule() { return GetModuleHandleW(nullptr); }
+
+std::wstring OwnPath() {
+    wchar_t path[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return path;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
 
 std::string Narrow(const std::wstring& s) {
     if (s.empty()) return {};
@@ -157,6 +226,13 @@ std::wstring Widen(const std::string& s) {
 TempDir::TempDir() {
     CreateDirectoryW(L"C:\\glt-tests", nullptr);
     m_path = L"C:\\glt-tests\\" + UniqueName();
+    RemoveTree(m_path);
+    if (!CreateDirectoryW(m_path.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(m_path);
+}
+
+TempDir::TempDir(Short) {
+    CreateDirectoryW(L"C:\\glt-tests", nullptr);
+    m_path = L"C:\\glt-tests\\" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++s_folderCounter);
     RemoveTree(m_path);
     if (!CreateDirectoryW(m_path.c_str(), nullptr)) ADD_FAILURE() << "cannot create " << Narrow(m_path);
 }

@@ -24,6 +24,13 @@ bool RunsUnderWow64(HANDLE process);
 
 std::wstring Quote(const std::wstring& s);
 
+// This test program: its module and its file.
+HINSTANCE OwnModule();
+std::wstring OwnPath();
+
+// Paths and captions compared without regard to letter case.
+bool SameText(const std::wstring& a, const std::wstring& b);
+
 // How the setup starts the system's regsvr32: by its full path in the prefix's system folder,
 // quoted.
 inline constexpr const wchar_t* kSystemRegsvr32 = L"\"C:\\windows\\system32\\regsvr32.exe\"";
@@ -34,6 +41,10 @@ std::wstring Widen(const std::string& s);   // from UTF-8
 class TempDir {
 public:
     TempDir();
+    // C:\glt-tests\<pid>.<n> instead: Wine's folder browser cannot select a path through a folder
+    // with a name as long as a test's.
+    struct Short {};
+    explicit TempDir(Short);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -50,6 +61,8 @@ private:
 
 // A file or folder of that path exists.
 bool Exists(const std::wstring& path);
+// A folder of that path exists.
+bool IsFolder(const std::wstring& path);
 
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
