@@ -270,15 +270,21 @@ UniqueHandle OpenStarter() {
 // Deletes the uninstaller's file once its process has ended, with a few short retries; the
 // restart takes it, and the folder after it, when it still cannot go.
 void RemoveUninstaller(const UniqueHandle& uninstaller, const std::wstring& path, const std::wstring& folder) {
-    bool deleted = DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (!deleted && uninstaller) WaitForSingleObject(uninstaller.get(), kUninstallerEndWaitMs);
-    for (int attempt = 0; !deleted && attempt < kDeleteAttempts; ++attempt) {
-        deleted = DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-        if (!deleted) Sleep(kDeleteRetryMs);
-    }
     const std::wstring own = IsDriveRoot(folder) ? folder : WithoutTrailingSeparator(folder);
+    auto fileGone = [&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; };
+    // The folder lets go a little after the process has ended.
+    auto folderGone = [&] { return IsDriveRoot(own) || RemoveDirectoryW(own.c_str()) || !PathExists(own); };
+    bool deleted = fileGone();
+    if (!deleted && uninstaller) WaitForSingleObject(uninstaller.get(), kUninstallerEndWaitMs);
+    bool removed = false;
+    for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+        deleted = deleted || fileGone();
+        removed = deleted && folderGone();
+        if (removed) break;
+        Sleep(kDeleteRetryMs);
+    }
     if (!deleted) DeleteAtRestart(path);
-    if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own)) DeleteAtRestart(own);
+    if (!removed && !IsDriveRoot(own)) DeleteAtRestart(own);
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
