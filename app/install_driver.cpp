@@ -185,9 +185,11 @@ std::wstring GroupFromEarlierLog(const std::wstring& logPath, const std::wstring
     return group;
 }
 
-void AbortDamagedPayload() {
-    AfxMessageBox(IDS_DAMAGED_PAYLOAD, MB_ICONERROR);
-    ShellExecuteW(nullptr, L"open", product::kMakerSite, nullptr, nullptr, SW_SHOW);
+void AbortDamagedPayload(bool quiet) {
+    if (!quiet) {
+        AfxMessageBox(IDS_DAMAGED_PAYLOAD, MB_ICONERROR);
+        ShellExecuteW(nullptr, L"open", product::kMakerSite, nullptr, nullptr, SW_SHOW);
+    }
     std::exit(kExitDamagedPayload);
 }
 
@@ -200,7 +202,7 @@ int RunInstaller(SetupOptions& options, int argc, const wchar_t* const* argv, in
         if (exitCode) *exitCode = kExitUserDeclined;
         return 1;
     }
-    if (!PayloadIsWhole(options)) AbortDamagedPayload();
+    if (!PayloadIsWhole(options)) AbortDamagedPayload(options.noMessages);
     const int installed = Install(options);
     if (installed != kExitInstalled) {
         if (exitCode) *exitCode = installed;

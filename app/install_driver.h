@@ -20,5 +20,6 @@ std::wstring GroupFromEarlierLog(const std::wstring& logPath, const std::wstring
                                  const std::wstring& startupFolder, const std::wstring& fallback);
 
 // Shows message 18, opens the maker's web site and ends the process with exit code 1 through
-// the normal exit, so that static objects (the instance list entry) go.
-[[noreturn]] void AbortDamagedPayload();
+// the normal exit, so that static objects (the instance list entry) go. Quiet ("-nomsg"), it
+// shows and opens nothing.
+[[noreturn]] void AbortDamagedPayload(bool quiet = false);

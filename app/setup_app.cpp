@@ -28,10 +28,11 @@ bool UninstallationConfirmed() {
 
 // The running copies of the product closed, after the installer's question unless it was
 // suppressed. False when the user declined (message 15 has been shown).
-bool OtherInstancesClosed(SetupRole role, int argc, const wchar_t* const* argv) {
+bool OtherInstancesClosed(SetupRole role, bool noMessages, int argc, const wchar_t* const* argv) {
     const int count = g_instanceManager.GetInstanceCount();
     if (count - 1 <= 0) return true;
-    if (role == SetupRole::Installer && !CloseQuestionSuppressed(argc, argv)) {
+    // Unasked, they are closed: the answer of a run that nobody watches.
+    if (role == SetupRole::Installer && !CloseQuestionSuppressed(argc, argv) && !noMessages) {
         const std::wstring text = count - 1 == 1 ? LoadResString(IDS_CLOSE_ONE)
                                                  : FormatText(LoadResString(IDS_CLOSE_MANY).c_str(), count - 1);
         if (StartupMessageBox(text, MB_YESNO | MB_ICONWARNING) != IDYES) {
@@ -58,6 +59,8 @@ BOOL CSetupApp::InitInstance() {
     options.uiMode = ScanUiMode(argc, argv, silentFlag);
     const SetupRole role = DecideRole(argc, argv, OwnProgramPath());
     options.uiMode = SettleUiMode(role, options.uiMode, silentFlag);
+    options.noMessages = options.uiMode != UiInteractive && NoMessagesAsked(argc, argv);
+    if (options.noMessages) AfxSuppressMessageBoxes();
 
     if (role == SetupRole::FinishUninstall) {
         m_nExitCode = FinishUninstall(options, argc, argv);
@@ -67,7 +70,7 @@ BOOL CSetupApp::InitInstance() {
         m_nExitCode = kExitUserDeclined;
         return FALSE;
     }
-    if (!OtherInstancesClosed(role, argc, argv)) {
+    if (!OtherInstancesClosed(role, options.noMessages, argc, argv)) {
         m_nExitCode = kExitUserDeclined;
         return TRUE;
     }

@@ -32,6 +32,12 @@ UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag) {
     return scannedMode;
 }
 
+bool NoMessagesAsked(int argc, const wchar_t* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && _wcsicmp(argv[i], L"-nomsg") == 0) return true;
+    return false;
+}
+
 bool CloseQuestionSuppressed(int argc, const wchar_t* const* argv) {
     for (int i = 2; i < argc; ++i)
         if (argv[i] && (_wcsicmp(argv[i], L"/s") == 0 || _wcsicmp(argv[i], L"-s") == 0)) return true;

@@ -19,6 +19,9 @@ SetupRole DecideRole(int argc, const wchar_t* const* argv, const std::wstring& m
 // before the scan stopped; the uninstaller keeps the scanned mode.
 UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag);
 
+// Whether "-nomsg" (any letter case) stands anywhere after the program's name.
+bool NoMessagesAsked(int argc, const wchar_t* const* argv);
+
 // Whether the installer skips its question about closing other instances: "-s" or "/s"
 // anywhere after the first argument.
 bool CloseQuestionSuppressed(int argc, const wchar_t* const* argv);

@@ -31,4 +31,6 @@ struct SetupOptions {
     std::wstring groupName;
     ProductVersion productVersion;
     OSVERSIONINFOW osVersion = {};
+    // "-nomsg" with a silent mode: no message box is shown and nothing waits on a person.
+    bool noMessages = false;
 };

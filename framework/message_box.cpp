@@ -15,9 +15,27 @@ HWND MessageBoxOwner() {
     return GetActiveWindow();
 }
 
+bool s_suppressed = false;
+
 }  // namespace
 
+void AfxSuppressMessageBoxes() { s_suppressed = true; }
+
+int DefaultButtonOf(UINT nType) {
+    // The buttons of each MB_ kind, in their order on the box.
+    static constexpr int kButtons[][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE},       {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+    };
+    const UINT kind = nType & MB_TYPEMASK;
+    if (kind >= sizeof kButtons / sizeof kButtons[0]) return IDOK;
+    const UINT position = (nType & MB_DEFMASK) >> 8;
+    const int button = position < 3 ? kButtons[kind][position] : 0;
+    return button != 0 ? button : kButtons[kind][0];
+}
+
 int AfxMessageBox(const std::wstring& text, UINT nType) {
+    if (s_suppressed) return DefaultButtonOf(nType);
     std::wstring caption = LoadResString(IDS_APP_TITLE);
     return MessageBoxW(MessageBoxOwner(), text.c_str(), caption.c_str(), nType);
 }

@@ -78,4 +78,21 @@ TEST_F(Deployment, DeclinedItEndsWith1602AndChangesNothing) {
     EXPECT_TRUE(TemporaryCopies().empty());
 }
 
+// A payload without its list is damaged: a run that nobody watches ends with 1 at once, shows
+// no box and opens no web page, whichever silent mode it runs in.
+TEST_F(Deployment, WithNomsgADamagedPayloadEndsAtOnceShowingAndOpeningNothing) {
+    MakePayload(kPayload);
+    ASSERT_TRUE(DeleteFileW((std::wstring(kPayload) + L"\\GltUnInst.log").c_str()));
+    for (const wchar_t* args : {L"-s -nomsg", L"-sconf -NoMsg"}) {
+        SCOPED_TRACE(Narrow(args));
+        const ULONGLONG start = GetTickCount64();
+        const SetupRun run = RunSetup(kPayload, args, {}, L"setup.exe", 30000);
+        ASSERT_TRUE(run.finished) << "the run waits on a person";
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_LT(GetTickCount64() - start, 15000u);
+        EXPECT_TRUE(run.boxes.empty()) << Narrow(run.boxes.empty() ? L"" : run.boxes[0].text);
+        EXPECT_FALSE(WaitForOpenedAddress(3000)) << "a web page was opened";
+    }
+}
+
 }  // namespace
