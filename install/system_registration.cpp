@@ -1,5 +1,6 @@
 #include "install/system_registration.h"
 
+#include "core/handles.h"
 #include "core/paths.h"
 #include "core/process.h"
 #include "core/registry.h"
@@ -10,6 +11,7 @@
 
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,39 @@ RegistrationValue Number(HKEY root, const std::wstring& subkey, const wchar_t* n
     value.type = REG_DWORD;
     value.number = number;
     return value;
+}
+
+// The size of the files below folder, in KB rounded up, as the app list shows it; links are
+// not followed. 0 for a folder that is missing.
+DWORD InstalledSizeKb(const std::wstring& folder) {
+    ULONGLONG bytes = 0;
+    std::vector<std::wstring> pending = {folder};
+    while (!pending.empty()) {
+        const std::wstring current = pending.back();
+        pending.pop_back();
+        WIN32_FIND_DATAW data;
+        const FindHandle find(FindFirstFileW(JoinPath(current, L"*").c_str(), &data));
+        if (!find) continue;
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                pending.push_back(JoinPath(current, name));
+            else
+                bytes += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        } while (FindNextFileW(find.get(), &data));
+    }
+    const ULONGLONG kb = (bytes + 1023) / 1024;
+    return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
+}
+
+// Today in local time, as "YYYYMMDD".
+std::wstring LocalDate() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    wchar_t buffer[16] = {};
+    std::swprintf(buffer, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return buffer;
 }
 
 }  // namespace
@@ -89,11 +124,20 @@ std::vector<RegistrationValue> RegistrationValues(const SetupOptions& o) {
     values.push_back(Number(machine, product::kUninstallEntryKey, L"MajorVersion", v.major));
     values.push_back(Number(machine, product::kUninstallEntryKey, L"MinorVersion", v.minor));
     values.push_back(Text(machine, product::kUninstallEntryKey, L"Publisher", product::kPublisher));
-    values.push_back(
-        // Quoted: Windows starts an unquoted path with blanks as the first program its words name.
-        Text(machine, product::kUninstallEntryKey, L"UninstallString",
-             L"\"" + JoinPath(dir, product::kUninstallerExe) + L"\""));
+    // Quoted: Windows starts an unquoted path with blanks as the first program its words name.
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"UninstallString",
+                          L"\"" + JoinPath(dir, product::kUninstallerExe) + L"\""));
     values.push_back(Text(machine, product::kUninstallEntryKey, L"URLInfoAbout", product::kMakerSite));
+    // What the app list, package managers and inventory tools read: a silent removal, the
+    // product's icon, its size and date, and no "Modify" or "Repair" that would do nothing.
+    const std::wstring uninstaller = L"\"" + JoinPath(dir, product::kUninstallerExe) + L"\"";
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"QuietUninstallString", uninstaller + L" -s"));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"DisplayIcon",
+                          L"\"" + JoinPath(dir, product::kProductExe) + L"\",0"));
+    values.push_back(Number(machine, product::kUninstallEntryKey, L"EstimatedSize", InstalledSizeKb(dir)));
+    values.push_back(Text(machine, product::kUninstallEntryKey, L"InstallDate", LocalDate()));
+    values.push_back(Number(machine, product::kUninstallEntryKey, L"NoModify", 1));
+    values.push_back(Number(machine, product::kUninstallEntryKey, L"NoRepair", 1));
 
     values.push_back(Text(classes, product::kOpenWithCommandKey, nullptr, command));
     return values;

@@ -23,7 +23,8 @@ struct RegistrationValue {
 
 // Every value of the registration, in the order in which it is written, made from the options:
 // installDir, installType, productVersion, and osVersion (through IsWindows8OrLater) for the
-// associations.
+// associations; besides, the uninstall entry's size of the files now in installDir (KB,
+// rounded up) and today's local date.
 std::vector<RegistrationValue> RegistrationValues(const SetupOptions& options);
 
 // The quoted program in the folder, a blank and the quoted placeholder: "<folder>\Glintr7.exe" "%1".

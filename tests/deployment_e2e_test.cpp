@@ -78,6 +78,24 @@ TEST_F(Deployment, DeclinedItEndsWith1602AndChangesNothing) {
     EXPECT_TRUE(TemporaryCopies().empty());
 }
 
+// The entry's silent command, run as the app list or a package manager runs it: the whole
+// command line, with no box and the uninstallation's result.
+TEST_F(Deployment, TheQuietUninstallStringRemovesItSilently) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const auto quiet =
+        ReadValue(HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7",
+                  L"QuietUninstallString");
+    ASSERT_TRUE(quiet);
+    MessageBoxAnswerer answerer(0, {});
+    ChildProcess uninstaller;
+    ASSERT_TRUE(uninstaller.Start(quiet->text, L"C:\\"));
+    ASSERT_TRUE(uninstaller.Wait(90000));
+    EXPECT_EQ(uninstaller.ExitCode(), 0u);
+    EXPECT_TRUE(answerer.Boxes().empty());
+    EXPECT_FALSE(Exists(m_dir + L"\\Glintr7.exe"));
+    ASSERT_TRUE(WaitForTemporaryCopiesToEnd(30000));
+}
+
 // A payload without its list is damaged: a run that nobody watches ends with 1 at once, shows
 // no box and opens no web page, whichever silent mode it runs in.
 TEST_F(Deployment, WithNomsgADamagedPayloadEndsAtOnceShowingAndOpeningNothing) {

@@ -238,7 +238,8 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         const std::wstring thumbnailLog = dir.Path(L"thumbnail.log");
         const std::wstring productLog = dir.Path(L"product.log");
 
-        MessageBoxAnswerer boxes(0xFFFFFFFF, {IDOK});  // no process yet
+        // Any process: the copy shows its message while the uninstaller waits for its result.
+        MessageBoxAnswerer boxes(0, {IDOK});
         {
             ScopedVariable filter(L"GTEST_FILTER", kChildFilter);
             ScopedVariable reportTo(kReportVariable, report);
@@ -251,7 +252,6 @@ TEST_F(Relocation, TheCopyRemovesTheInstallationAndGoesAtTheRestart) {
         }
         ASSERT_TRUE(WaitUntil([&] { return !Reported(report, L"copy").empty(); }, 30000)) << "no copy started";
         const DWORD pid = static_cast<DWORD>(std::stoul(Reported(report, L"copy")[0]));
-        boxes.SetProcess(pid);
         EXPECT_EQ(WaitForProcess(pid, 60000), 0u);
         EXPECT_EQ(Reported(report, L"result"), std::vector<std::wstring>{L"0"});
 

@@ -28,6 +28,8 @@ constexpr DWORD kPathBufferChars = 260;
 // is tried after that: about three seconds in all.
 constexpr DWORD kUninstallerEndWaitMs = 30000;
 constexpr int kDeleteAttempts = 13;
+// What begins the copy's result line on its standard output.
+constexpr const char* kResultMarker = "GLT-UNINSTALL-RESULT";
 constexpr DWORD kDeleteRetryMs = 250;
 constexpr DWORD kRegistrationTimeoutMs = 5000;
 constexpr const wchar_t* kTempPrefix = L"uni";
@@ -125,17 +127,25 @@ UniqueHandle HoldCopy(const std::wstring& copy, const std::wstring& original) {
 }
 
 // The copy's result as it wrote it, once it has written it or ended; a copy that ended without
-// one (it died, or was killed) could not finish: 1603.
+// one (it died, or was killed) could not finish: 1603. Anything else the copy's output carries
+// is read past.
 int ReadCopyResult(HANDLE results, HANDLE copy) {
+    const std::string marker = std::string(kResultMarker) + " ";
     std::string text;
-    char buffer[32];
+    char buffer[256];
     DWORD read = 0;
-    while (text.size() < 16 && text.find('\n') == std::string::npos &&
-           ReadFile(results, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    while (ReadFile(results, buffer, sizeof buffer, &read, nullptr) && read > 0) {
         text.append(buffer, read);
-    const int code = std::atoi(text.c_str());
-    if (!text.empty() && (code == kExitUninstalled || code == kExitRestartRequired || code == kExitNotPerformed))
-        return code;
+        const size_t at = text.find(marker);
+        const size_t end = at == std::string::npos ? at : text.find('\n', at);
+        if (end != std::string::npos) {
+            const int code = std::atoi(text.c_str() + at + marker.size());
+            if (code == kExitUninstalled || code == kExitRestartRequired || code == kExitNotPerformed) return code;
+            break;
+        }
+        // Only the tail can still hold the start of the marker.
+        if (text.size() > 4096) text.erase(0, text.size() - marker.size());
+    }
     WaitForSingleObject(copy, INFINITE);
     return kExitNotPerformed;
 }
@@ -249,7 +259,7 @@ UniqueHandle TakeResultChannel() {
 
 void SendResult(const UniqueHandle& channel, int code) {
     if (!channel) return;
-    const std::string text = std::to_string(code) + "\n";
+    const std::string text = std::string(kResultMarker) + " " + std::to_string(code) + "\n";
     DWORD written = 0;
     WriteFile(channel.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "support/payload_builder.h"
 #include "support/product_keys.h"
+#include "support/registration_values.h"
 #include "support/shell_links.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,12 @@ void ExpectRegistration(const std::wstring& dir, const std::wstring& allUsers, c
                                 {{L"", L"Publisher"}, Sz(L"Morvane Technology LLC")},
                                 {{L"", L"UninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe"))},
                                 {{L"", L"URLInfoAbout"}, Sz(L"http://www.morvane.com")},
+                                {{L"", L"QuietUninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe") + L" -s")},
+                                {{L"", L"DisplayIcon"}, Sz(Quote(dir + L"\\Glintr7.exe") + L",0")},
+                                {{L"", L"EstimatedSize"}, Dword(FolderSizeKb(dir))},
+                                {{L"", L"InstallDate"}, Sz(TodayLocal())},
+                                {{L"", L"NoModify"}, Dword(1)},
+                                {{L"", L"NoRepair"}, Dword(1)},
                             }));
 }
 

@@ -63,6 +63,37 @@ std::set<std::string> PresentValues() {
     return present;
 }
 
+namespace {
+
+ULONGLONG FolderBytes(const std::wstring& folder) {
+    ULONGLONG bytes = 0;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            bytes += FolderBytes(folder + L"\\" + name);
+        else
+            bytes += (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return bytes;
+}
+
+}  // namespace
+
+DWORD FolderSizeKb(const std::wstring& folder) { return static_cast<DWORD>((FolderBytes(folder) + 1023) / 1024); }
+
+std::wstring TodayLocal() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    wchar_t text[16] = {};
+    swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
 std::vector<RegEntry> ExpectedValues(const std::wstring& dir, const RegistrationExpectation& e) {
     const HKEY lm = HKEY_LOCAL_MACHINE;
     const HKEY cr = HKEY_CLASSES_ROOT;
@@ -89,6 +120,12 @@ std::vector<RegEntry> ExpectedValues(const std::wstring& dir, const Registration
         {lm, kUninstallEntry, L"Publisher", REG_SZ, L"Morvane Technology LLC", 0},
         {lm, kUninstallEntry, L"UninstallString", REG_SZ, L"\"" + dir + L"\\GltUnInst.exe\"", 0},
         {lm, kUninstallEntry, L"URLInfoAbout", REG_SZ, L"http://www.morvane.com", 0},
+        {lm, kUninstallEntry, L"QuietUninstallString", REG_SZ, L"\"" + dir + L"\\GltUnInst.exe\" -s", 0},
+        {lm, kUninstallEntry, L"DisplayIcon", REG_SZ, L"\"" + dir + L"\\Glintr7.exe\",0", 0},
+        {lm, kUninstallEntry, L"EstimatedSize", REG_DWORD, L"", FolderSizeKb(dir)},
+        {lm, kUninstallEntry, L"InstallDate", REG_SZ, TodayLocal(), 0},
+        {lm, kUninstallEntry, L"NoModify", REG_DWORD, L"", 1},
+        {lm, kUninstallEntry, L"NoRepair", REG_DWORD, L"", 1},
         {cr, kOpenWithCommand, L"", REG_SZ, command, 0},
     };
     values.insert(values.end(), rest.begin(), rest.end());

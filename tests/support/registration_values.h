@@ -62,6 +62,11 @@ struct RegistrationExpectation {
     DWORD major = 7, minor = 1;
 };
 
+// The size of the files below folder in KB, rounded up (0 when it is missing), and today's
+// local date as "YYYYMMDD": what the uninstall entry tells the app list.
+DWORD FolderSizeKb(const std::wstring& folder);
+std::wstring TodayLocal();
+
 // The values of the tables, in the order of the registration's steps.
 std::vector<RegEntry> ExpectedValues(const std::wstring& dir, const RegistrationExpectation& e);
 
