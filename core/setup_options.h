@@ -31,6 +31,9 @@ struct SetupOptions {
     std::wstring groupName;
     ProductVersion productVersion;
     OSVERSIONINFOW osVersion = {};
+    // Set by the install sequence when the product is not in installDir after the payload copy:
+    // nothing was installed.
+    int installFailed = 0;
     // "-nomsg" with a silent mode: no message box is shown and nothing waits on a person.
     bool noMessages = false;
 };

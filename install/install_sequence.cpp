@@ -58,7 +58,8 @@ int RunInstallSequence(SetupOptions& o) {
     CopyMatchingFiles(product::kInstallLog, o.sourceDir, o.installDir, &o.restartNeeded);
     // Without the product in its folder (a folder that could not be made or written) nothing was
     // installed: no shortcut, registry value or uninstall entry may point at it.
-    if (!PathExists(JoinPath(o.installDir, product::kProductExe))) return 0;
+    o.installFailed = PathExists(JoinPath(o.installDir, product::kProductExe)) ? 0 : 1;
+    if (o.installFailed) return 0;
     // What the setup appends starts on a line of its own, whatever the payload log ended with.
     AppendLogLine(installLog, L"");
 

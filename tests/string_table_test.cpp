@@ -83,6 +83,10 @@ const StringCase kStrings[] = {
     {33,
      L"Une instance d'Glintora est actuellement ouverte. Si vous cliquez sur \"Oui\", le programme d'installation "
      L"tentera de la fermer sans enregistrer le travail en cours. \n\nPoursuivre l'installation ?"},
+    {34,
+     L"L'installation d'Glintora 7 a \u00e9chou\u00e9 : le programme n'a pas pu \u00eatre copi\u00e9 dans le "
+     L"dossier\n%s\n"
+     L"V\u00e9rifiez que ce dossier peut \u00eatre cr\u00e9\u00e9 et modifi\u00e9, puis relancez l'installation."},
     {101, L"Aide d'Glintora 7"},
 };
 

@@ -334,6 +334,34 @@ TEST_F(WizardPages, TheFinishedLookTellsVersionRestartAndWhereThePortableStarter
     }
 }
 
+// An installation that left no product in its folder is no success: the page says it failed
+// and where, offers nothing to run or restart, and the web page is not opened.
+TEST_F(WizardPages, AfterAFailedInstallationTheFinishedLookSaysSo) {
+    m_options.installType = InstallAllUsers;
+    m_options.installDir = L"C:\\Bloque\\Glintora 7";
+    m_options.restartNeeded = 1;
+    m_options.productVersion = {7, 1, 2, 3};
+    m_options.installFailed = 1;
+    CStartDlg page;
+    ASSERT_TRUE(page.Create(IDD_START, &m_frame));
+    page.ShowWindow(SW_SHOW);
+    ShowInstallingLook(page);
+    ShowFinishedLook(page, m_options);
+    EXPECT_EQ(Narrow(page.GetDlgItem(IDC_READY_LINE).GetWindowText()),
+              "L'installation d'Glintora 7 a \u00e9chou\u00e9 : le programme n'a pas pu \u00eatre copi\u00e9 dans le "
+              "dossier\nC:\\Bloque\\Glintora 7\nV\u00e9rifiez que ce dossier peut \u00eatre cr\u00e9\u00e9 et "
+              "modifi\u00e9, puis relancez l'installation.");
+    EXPECT_TRUE(page.GetDlgItem(IDC_READY_LINE).IsWindowVisible());
+    EXPECT_EQ(Narrow(page.GetDlgItem(IDC_READY_HINT).GetWindowText()),
+              "Cliquez sur le bouton Terminer pour quitter cette installation.");
+    EXPECT_FALSE(page.GetDlgItem(IDC_RUN_OR_RESTART).IsWindowVisible());
+    EXPECT_EQ(page.GetDlgItem(IDC_RUN_OR_RESTART).SendMessage(BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_FALSE(page.GetDlgItem(IDC_INSTALLING).IsWindowVisible());
+    m_options.uiMode = UiInteractive;
+    m_options.freshInstall = 1;
+    EXPECT_FALSE(ShouldOpenFinishPage(m_options));
+}
+
 TEST(FinishPage, TheAddressCarriesTheHomePagesQueryAndLanguage) {
     const std::string base = "http://www.morvane.com/gtqx/InstScript.asp";
     struct Case {

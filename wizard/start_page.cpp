@@ -33,6 +33,19 @@ std::wstring FinishedLine(unsigned minor, unsigned build) {
 
 void ShowFinishedLook(CDialog& page, const SetupOptions& o) {
     CButton check(page.GetDlgItem(IDC_RUN_OR_RESTART).m_hWnd);
+    CWnd finished = page.GetDlgItem(IDC_READY_LINE);
+    CWnd closing = page.GetDlgItem(IDC_READY_HINT);
+    if (o.installFailed) {
+        // Nothing to run and nothing to restart for: the page says what went wrong and where.
+        page.GetDlgItem(IDC_INSTALLING).ShowWindow(SW_HIDE);
+        check.SetCheck(BST_UNCHECKED);
+        check.ShowWindow(SW_HIDE);
+        finished.SetWindowText(FormatText(LoadResString(IDS_INSTALL_FAILED).c_str(), o.installDir.c_str()));
+        closing.SetWindowText(LoadResString(IDS_FINISHED_HINT));
+        finished.ShowWindow(SW_SHOW);
+        closing.ShowWindow(SW_SHOW);
+        return;
+    }
     if (o.restartNeeded) {
         check.SetWindowText(LoadResString(IDS_RESTART_CHECK));
         check.SetCheck(BST_CHECKED);
@@ -46,8 +59,6 @@ void ShowFinishedLook(CDialog& page, const SetupOptions& o) {
         installing.ShowWindow(SW_HIDE);
         check.ShowWindow(SW_SHOW);
     }
-    CWnd finished = page.GetDlgItem(IDC_READY_LINE);
-    CWnd closing = page.GetDlgItem(IDC_READY_HINT);
     finished.SetWindowText(FinishedLine(o.productVersion.minor, o.productVersion.build));
     closing.SetWindowText(LoadResString(o.restartNeeded ? IDS_RESTART_HINT : IDS_FINISHED_HINT));
     finished.ShowWindow(SW_SHOW);
@@ -56,7 +67,7 @@ void ShowFinishedLook(CDialog& page, const SetupOptions& o) {
 
 bool ShouldOpenFinishPage(const SetupOptions& options) {
     return options.uiMode == UiInteractive && (options.freshInstall || options.upgradeInstall) &&
-           !options.configCarried;
+           !options.configCarried && !options.installFailed;
 }
 
 namespace {

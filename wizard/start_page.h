@@ -18,7 +18,8 @@ public:
 // The two ready lines hidden, the installing line shown.
 void ShowInstallingLook(CDialog& page);
 // From the options: the restart or run check box, the portable message, the finished line with
-// the version, the closing line.
+// the version, the closing line. After an installation that failed (installFailed), the line
+// that says so and names the folder, the closing line, and no check box.
 void ShowFinishedLook(CDialog& page, const SetupOptions& options);
 
 // The finished line: string 9 with "Glintora 7" made "Glintora 7.<minor>.<build>", both padded
@@ -26,7 +27,7 @@ void ShowFinishedLook(CDialog& page, const SetupOptions& options);
 std::wstring FinishedLine(unsigned minor, unsigned build);
 
 // Whether the finish actions open the web page: only after an interactive first installation or
-// update that carried no configuration from beside the archive.
+// update that carried no configuration from beside the archive and did not fail.
 bool ShouldOpenFinishPage(const SetupOptions& options);
 
 // The web page's address from the lines of "HomePage.url" as they were read (each piece of at
