@@ -1,6 +1,7 @@
 #include "app/install_driver.h"
 
 #include "app/option_reader.h"
+#include "core/diagnostic_log.h"
 #include "core/exit_codes.h"
 #include "core/handles.h"
 #include "core/installation_log.h"
@@ -79,11 +80,18 @@ bool SettleOptions(SetupOptions& o, int argc, const wchar_t* const* argv) {
         o.freshInstall = 1;
     }
     o.groupName = product::kProductName;
+    LogEvent(o.freshInstall ? L"no earlier installation found: installing into " + o.installDir
+                            : L"earlier installation found in " + o.installDir + L" (the machine's product key)");
     return true;
 }
 
 // An update takes over what the earlier installation chose: its type, its program group (from
 // its log) and whether it started with Windows.
+std::wstring VersionText(const ProductVersion& v) {
+    return std::to_wstring(v.major) + L"." + std::to_wstring(v.minor) + L"." + std::to_wstring(v.build) + L"." +
+           std::to_wstring(v.revision);
+}
+
 void TakeOverEarlierChoices(SetupOptions& o) {
     if (o.installType < InstallPortable)
         o.installType = ReadRegString(HKEY_LOCAL_MACHINE, product::kProductKey, L"AllUsers") == L"B"
@@ -101,6 +109,11 @@ void TakeOverEarlierChoices(SetupOptions& o) {
         const std::wstring folder = GetKnownFolder(csidl);
         if (folder.size() > 4 && PathExists(JoinPath(folder, product::kStartupLinkName))) o.autoStart = 1;
     }
+    LogEvent(std::wstring(L"taken over from the earlier installation: ") +
+             (o.installType == InstallAllUsers      ? L"for all users"
+              : o.installType == InstallCurrentUser ? L"for the current user"
+                                                    : L"portable") +
+             L", group \"" + o.groupName + L"\", start-up shortcut " + (o.autoStart ? L"yes" : L"no"));
 }
 
 // The payload's version against the installed one. False when the user declined to install the
@@ -113,10 +126,16 @@ bool ConfirmVersions(SetupOptions& o) {
     }
     const ProductVersion installed = ReadProductVersion(JoinPath(o.installDir, product::kProductExe));
     o.productVersion = ReadProductVersion(payloadExe);
+    const std::wstring versions =
+        L"installed version " + VersionText(installed) + L", payload version " + VersionText(o.productVersion);
     if (o.uiMode != UiInteractive || VersionNumber(installed) < VersionNumber(o.productVersion)) {
         o.upgradeInstall = 1;
+        LogEvent(versions + L": update");
     } else if (!ConfirmReinstallation(installed, o.productVersion)) {
+        LogEvent(versions + L": the user declined to install it again");
         return false;
+    } else {
+        LogEvent(versions + L": installed again, as the user agreed");
     }
     TakeOverEarlierChoices(o);
     return true;
@@ -186,6 +205,8 @@ std::wstring GroupFromEarlierLog(const std::wstring& logPath, const std::wstring
 }
 
 void AbortDamagedPayload(bool quiet) {
+    LogEvent(L"the payload is damaged (no GltUnInst.log beside the setup, or no version in Glintr7.exe)");
+    LogEvent(L"exit code " + std::to_wstring(kExitDamagedPayload));
     if (!quiet) {
         AfxMessageBox(IDS_DAMAGED_PAYLOAD, MB_ICONERROR);
         ShellExecuteW(nullptr, L"open", product::kMakerSite, nullptr, nullptr, SW_SHOW);

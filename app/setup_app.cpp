@@ -3,6 +3,7 @@
 #include "app/install_driver.h"
 #include "app/process_objects.h"
 #include "app/startup.h"
+#include "core/diagnostic_log.h"
 #include "core/paths.h"
 #include "core/process.h"
 #include "core/text_format.h"
@@ -16,6 +17,46 @@ int StartupMessageBox(const std::wstring& text, UINT flags) {
 }
 
 namespace {
+
+const wchar_t* RoleName(SetupRole role) {
+    switch (role) {
+    case SetupRole::Installer:
+        return L"installer";
+    case SetupRole::Uninstaller:
+        return L"uninstaller";
+    case SetupRole::FinishUninstall:
+        return L"final clean-up phase of an uninstallation";
+    }
+    return L"?";
+}
+
+const wchar_t* ModeName(UiMode mode) {
+    return mode == UiInteractive ? L"interactive"
+           : mode == UiSilent    ? L"silent"
+                                 : L"silent, ending on the finished page";
+}
+
+// Whether this very process is a 32-bit one under WoW64 (IsWow64 answers "64-bit Windows").
+bool RunsUnderWow64() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// What a reader of the log needs first: what ran, where, how.
+void LogStart(SetupRole role, const SetupOptions& o) {
+    if (DiagnosticLogPath().empty()) return;
+    LogEvent(L"command line: " + std::wstring(GetCommandLineW()));
+    const std::wstring program = OwnProgramPath();
+    const ProductVersion v = ReadProductVersion(program);
+    LogEvent(L"program: " + program + L", version " + std::to_wstring(v.major) + L"." + std::to_wstring(v.minor) +
+             L"." + std::to_wstring(v.build) + L"." + std::to_wstring(v.revision) +
+             (sizeof(void*) == 8 ? L", 64-bit" : L", 32-bit"));
+    LogEvent(L"Windows " + std::to_wstring(o.osVersion.dwMajorVersion) + L"." +
+             std::to_wstring(o.osVersion.dwMinorVersion) + L" build " + std::to_wstring(o.osVersion.dwBuildNumber) +
+             (RunsUnderWow64() ? L", under WoW64" : L", not under WoW64"));
+    LogEvent(std::wstring(L"role: ") + RoleName(role) + L"; mode: " + ModeName(o.uiMode) +
+             (o.noMessages ? L"; no message boxes (-nomsg)" : L""));
+}
 
 // "<program>.local" beside the program would make Windows take libraries from the program's
 // folder, which a standard user may write: such a program does not run with these rights.
@@ -47,6 +88,12 @@ bool OtherInstancesClosed(SetupRole role, bool noMessages, int argc, const wchar
 }  // namespace
 
 BOOL CSetupApp::InitInstance() {
+    const BOOL result = RunRole();
+    LogEvent(L"exit code " + std::to_wstring(m_nExitCode));
+    return result;
+}
+
+BOOL CSetupApp::RunRole() {
     const int argc = __argc;
     const wchar_t* const* argv = __wargv;
     if (LibrariesRedirected()) {
@@ -61,6 +108,9 @@ BOOL CSetupApp::InitInstance() {
     options.uiMode = SettleUiMode(role, options.uiMode, silentFlag);
     options.noMessages = options.uiMode != UiInteractive && NoMessagesAsked(argc, argv);
     if (options.noMessages) AfxSuppressMessageBoxes();
+    const std::wstring logPath = LogPathAsked(argc, argv);
+    if (!logPath.empty()) StartDiagnosticLog(logPath);
+    LogStart(role, options);
 
     if (role == SetupRole::FinishUninstall) {
         m_nExitCode = FinishUninstall(options, argc, argv);

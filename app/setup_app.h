@@ -11,6 +11,10 @@
 class CSetupApp : public CWinApp {
 public:
     BOOL InitInstance() override;
+
+private:
+    // The work of the role the command line and the program's name give.
+    BOOL RunRole();
 };
 
 // The message boxes of start-up: no owner, caption string 2.

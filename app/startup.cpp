@@ -32,6 +32,12 @@ UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag) {
     return scannedMode;
 }
 
+std::wstring LogPathAsked(int argc, const wchar_t* const* argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (argv[i] && argv[i + 1] && _wcsicmp(argv[i], L"-log") == 0) return FullPathName(argv[i + 1]);
+    return {};
+}
+
 bool NoMessagesAsked(int argc, const wchar_t* const* argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && _wcsicmp(argv[i], L"-nomsg") == 0) return true;

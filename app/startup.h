@@ -19,6 +19,9 @@ SetupRole DecideRole(int argc, const wchar_t* const* argv, const std::wstring& m
 // before the scan stopped; the uninstaller keeps the scanned mode.
 UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag);
 
+// The file that follows "-log" (any letter case), made a full path; empty when there is none.
+std::wstring LogPathAsked(int argc, const wchar_t* const* argv);
+
 // Whether "-nomsg" (any letter case) stands anywhere after the program's name.
 bool NoMessagesAsked(int argc, const wchar_t* const* argv);
 

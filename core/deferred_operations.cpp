@@ -1,5 +1,6 @@
 #include "core/deferred_operations.h"
 
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 #include "core/paths.h"
 
@@ -123,8 +124,12 @@ const std::vector<std::wstring>& PathsHandedToRestart() { return HandedToRestart
 
 void DeleteAtRestart(const std::wstring& path) {
     if (HoldsNul(path)) return;
-    if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) || ScheduleInWininit(L"NUL", path))
+    if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) || ScheduleInWininit(L"NUL", path)) {
         HandedToRestart().push_back(path);
+        LogEvent(L"left to the restart: delete " + path);
+    } else {
+        LogEvent(L"could not be left to the restart: delete " + path + L" (" + ErrorText(GetLastError()) + L")");
+    }
 }
 
 bool RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPath) {
@@ -133,6 +138,8 @@ bool RenameAtRestart(const std::wstring& existingPath, const std::wstring& newPa
     const bool scheduled = MoveFileExW(existingPath.c_str(), newPath.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) ||
                            ScheduleInWininit(newPath, existingPath);
     if (scheduled) HandedToRestart().push_back(existingPath);
+    LogEvent((scheduled ? L"left to the restart: rename " : L"could not be left to the restart: rename ") +
+             existingPath + L" to " + newPath);
     return scheduled;
 }
 
@@ -153,7 +160,10 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern,
     // what the walk would do with its one entry. Anything else (read-only, locked, a folder,
     // missing) takes the walk below.
     const bool plainName = pattern.find_first_of(L"*?") == std::wstring::npos;
-    if (plainName && !IsKept(search, keep) && DeleteFileW(search.c_str())) return 1;
+    if (plainName && !IsKept(search, keep) && DeleteFileW(search.c_str())) {
+        LogEvent(L"file deleted: " + search);
+        return 1;
+    }
 
     WIN32_FIND_DATAW data;
     const FindHandle find(FindFirstFileW(search.c_str(), &data));
@@ -181,10 +191,13 @@ int DeleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern,
             continue;
         }
         ClearReadOnlyAndHidden(path);
-        if (DeleteFileW(path.c_str()))
+        if (DeleteFileW(path.c_str())) {
             ++deleted;
-        else
+            LogEvent(L"file deleted: " + path);
+        } else {
+            LogEvent(L"file not deleted: " + path + L" (" + ErrorText(GetLastError()) + L")");
             DeleteAtRestart(path);
+        }
     } while (FindNextFileW(find.get(), &data));
 
     // Scheduled after what it holds, so that the restart removes the folder once those are gone.

@@ -1,5 +1,6 @@
 #include "core/process.h"
 
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 #include "core/paths.h"
 #include "core/system_entry_points.h"
@@ -29,10 +30,22 @@ BOOL RunProgram(const std::wstring& commandLine, const std::wstring& workingFold
 
     const BOOL started = CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr,
                                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process);
-    if (!started) return 0;
+    if (!started) {
+        LogEvent(L"program not started: " + commandLine + L" (" + ErrorText(GetLastError()) + L")");
+        return 0;
+    }
+    LogEvent(L"program started: " + commandLine);
     const UniqueHandle processHandle(process.hProcess);
     const UniqueHandle threadHandle(process.hThread);
-    if (timeoutMs != 0) WaitForSingleObject(processHandle.get(), timeoutMs);
+    if (timeoutMs != 0) {
+        if (WaitForSingleObject(processHandle.get(), timeoutMs) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(processHandle.get(), &code);
+            LogEvent(L"program ended with " + std::to_wstring(code) + L": " + commandLine);
+        } else {
+            LogEvent(L"program still running after " + std::to_wstring(timeoutMs) + L" ms: " + commandLine);
+        }
+    }
     return started;
 }
 

@@ -1,5 +1,6 @@
 #include "core/registry.h"
 
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 
 #include <cwchar>
@@ -37,10 +38,17 @@ std::wstring ReadRegString(HKEY root, const std::wstring& subkey, const wchar_t*
 }
 
 bool WriteRegString(HKEY root, const std::wstring& subkey, const wchar_t* valueName, const std::wstring& text) {
-    return WriteValue(root, subkey, valueName, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    const bool written = WriteValue(root, subkey, valueName, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    LogEvent((written ? L"registry value set: " : L"registry value not set: ") + KeyName(root, subkey) + L" [" +
+             (valueName ? valueName : L"") + L"] = \"" + text + L"\"");
+    return written;
 }
 
 bool WriteRegDword(HKEY root, const std::wstring& subkey, const wchar_t* valueName, DWORD value) {
-    return WriteValue(root, subkey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    const bool written =
+        WriteValue(root, subkey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    LogEvent((written ? L"registry value set: " : L"registry value not set: ") + KeyName(root, subkey) + L" [" +
+             (valueName ? valueName : L"") + L"] = " + std::to_wstring(value));
+    return written;
 }

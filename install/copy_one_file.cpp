@@ -1,6 +1,7 @@
 #include "install/copy_one_file.h"
 
 #include "core/deferred_operations.h"
+#include "core/diagnostic_log.h"
 #include "core/paths.h"
 
 #include <windows.h>
@@ -24,7 +25,26 @@ bool SameFile(const std::wstring& source, const std::wstring& target) {
 
 }  // namespace
 
+namespace {
+
+bool CopyInPlace(const std::wstring& name, const std::wstring& fromFolder, const std::wstring& toFolder,
+                 const std::wstring& newName, int* restartNeeded);
+
+}  // namespace
+
 bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const std::wstring& toFolder,
+                 const std::wstring& newName, int* restartNeeded) {
+    const bool copied = CopyInPlace(name, fromFolder, toFolder, newName, restartNeeded);
+    const std::wstring source = JoinPath(fromFolder, name);
+    const std::wstring target = JoinPath(toFolder, newName.empty() ? name : newName);
+    LogEvent(copied ? L"file copied: " + source + L" to " + target
+                    : L"file not copied: " + source + L" to " + target + L" (" + ErrorText(GetLastError()) + L")");
+    return copied;
+}
+
+namespace {
+
+bool CopyInPlace(const std::wstring& name, const std::wstring& fromFolder, const std::wstring& toFolder,
                  const std::wstring& newName, int* restartNeeded) {
     const std::wstring fromPath = WithTrailingSeparator(fromFolder);
     const std::wstring toPath = WithTrailingSeparator(toFolder);
@@ -62,6 +82,7 @@ bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const
         DeleteFileW(old.c_str());
     }
     if (MoveFileW(target.c_str(), old.c_str())) {
+        LogEvent(L"file in use moved aside: " + target + L" to " + old);
         DeleteAtRestart(old);
         return Copy(source, target);
     }
@@ -78,3 +99,5 @@ bool CopyOneFile(const std::wstring& name, const std::wstring& fromFolder, const
     }
     return Copy(source, target);
 }
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "install/install_sequence.h"
 
+#include "core/diagnostic_log.h"
 #include "core/installation_log.h"
 #include "core/known_folders.h"
 #include "core/log_replay.h"
@@ -42,6 +43,12 @@ void ProtectInstallFolder(const std::wstring& folder) {
 }  // namespace
 
 int RunInstallSequence(SetupOptions& o) {
+    LogEvent(L"installing " +
+             std::wstring(o.installType == InstallAllUsers      ? L"for all users"
+                          : o.installType == InstallCurrentUser ? L"for the current user"
+                                                                : L"as a portable copy") +
+             L" into " + o.installDir + L" from " + o.sourceDir +
+             (o.installType == InstallPortable ? L"" : L", program group \"" + o.groupName + L"\""));
     const std::wstring installLog = JoinPath(o.installDir, product::kInstallLog);
     const std::wstring payloadLog = JoinPath(o.sourceDir, product::kInstallLog);
 
@@ -59,7 +66,10 @@ int RunInstallSequence(SetupOptions& o) {
     // Without the product in its folder (a folder that could not be made or written) nothing was
     // installed: no shortcut, registry value or uninstall entry may point at it.
     o.installFailed = PathExists(JoinPath(o.installDir, product::kProductExe)) ? 0 : 1;
-    if (o.installFailed) return 0;
+    if (o.installFailed) {
+        LogEvent(L"the product is not in " + o.installDir + L" after the copy: nothing more is done");
+        return 0;
+    }
     // What the setup appends starts on a line of its own, whatever the payload log ended with.
     AppendLogLine(installLog, L"");
 

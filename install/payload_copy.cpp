@@ -1,5 +1,6 @@
 #include "install/payload_copy.h"
 
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 #include "core/installation_log.h"
 #include "core/paths.h"
@@ -46,7 +47,7 @@ void CopyEntry(SetupOptions& options, const std::wstring& operand, const std::ws
 }
 
 void MakeOneFolder(const std::wstring& path) {
-    if (FitsPath(path)) CreateDirectoryW(path.c_str(), nullptr);
+    if (FitsPath(path) && CreateDirectoryW(path.c_str(), nullptr)) LogEvent(L"folder made: " + path);
 }
 
 }  // namespace
@@ -90,8 +91,11 @@ void MakeFolders(std::wstring folder) {
     while (start < folder.size() && IsBlank(folder[start])) ++start;
     folder.erase(0, start);
     for (size_t at = folder.find(L'\\', 1); at != std::wstring::npos; at = folder.find(L'\\', at + 1))
-        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(folder.c_str(), nullptr);
+        if (CreateDirectoryW(folder.substr(0, at).c_str(), nullptr)) LogEvent(L"folder made: " + folder.substr(0, at));
+    if (CreateDirectoryW(folder.c_str(), nullptr))
+        LogEvent(L"folder made: " + folder);
+    else if (!PathExists(folder))
+        LogEvent(L"folder not made: " + folder + L" (" + ErrorText(GetLastError()) + L")");
 }
 
 int CopyMatchingFiles(const std::wstring& pattern, const std::wstring& fromFolder, const std::wstring& toFolder,

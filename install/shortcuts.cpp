@@ -1,5 +1,6 @@
 #include "install/shortcuts.h"
 
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 #include "core/installation_log.h"
 #include "core/known_folders.h"
@@ -75,6 +76,7 @@ HRESULT CreateShortcut(const std::wstring& target, const std::wstring& linkPath,
     hr = file->Save(linkPath.c_str(), TRUE);
     // The uninstaller deletes what these lines name, so only a file that was written is named.
     if (SUCCEEDED(hr)) AppendToInstallationLog(installDir, kShellLink + linkPath);
+    LogEvent((SUCCEEDED(hr) ? L"shortcut made: " : L"shortcut not made: ") + linkPath + L" to " + target);
     return hr;
 }
 

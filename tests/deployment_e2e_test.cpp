@@ -113,4 +113,64 @@ TEST_F(Deployment, WithNomsgADamagedPayloadEndsAtOnceShowingAndOpeningNothing) {
     }
 }
 
+// "-log": what a silent installation did, line by line: every file of the folder it copied,
+// every value of the uninstall entry, its exit code; the uninstaller and its copy append theirs.
+TEST_F(Deployment, TheLogNamesEachFileEachValueAndTheExitCode) {
+    MakePayload(kPayload);
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\logs", nullptr));
+    const std::wstring log = L"C:\\logs\\glintora 7.log";
+    const SetupRun run = RunSetup(kPayload, L"-s -log \"" + log + L"\"");
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0u);
+    ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+    const std::string text = ReadFileBytes(log);
+    ASSERT_FALSE(text.empty()) << "no log";
+    auto has = [&](const std::string& part) { return text.find(part) != std::string::npos; };
+    EXPECT_TRUE(has("command line: ")) << text;
+    EXPECT_TRUE(has("role: installer; mode: silent"));
+    EXPECT_TRUE(has(kShippingBuild ? ", 32-bit" : ", 64-bit"));
+    EXPECT_TRUE(has(kShippingBuild ? "under WoW64" : "not under WoW64"));
+    EXPECT_TRUE(has("no earlier installation found: installing into " + Narrow(m_dir)));
+    for (const wchar_t* file : {L"Glintr7.exe", L"GltUnInst.exe", L"LisezMoi.txt", L"x64\\ThumbDgl64.dll"})
+        EXPECT_TRUE(has(" to " + Narrow(m_dir + L"\\" + file))) << Narrow(std::wstring(file)) << " is not named";
+    const RegTree entry = ReadRegTree(
+        HKEY_LOCAL_MACHINE, kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7", kView64);
+    ASSERT_FALSE(entry.values.empty());
+    // As the setup names it, in its own view of the registry.
+    const std::string entryKey =
+        "registry value set: HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7 [";
+    for (const auto& value : entry.values)
+        EXPECT_TRUE(has(entryKey + Narrow(value.first.second) + "]")) << Narrow(value.first.second) << " is not named";
+    EXPECT_TRUE(has("program started: "));
+    EXPECT_EQ(text.substr(text.size() - std::string("exit code 0\r\n").size()), "exit code 0\r\n");
+    // Every line begins with the date and time.
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        ASSERT_GT(text.size(), at + 24);
+        EXPECT_TRUE(text[at + 4] == '-' && text[at + 10] == ' ' && text[at + 13] == ':' && text[at + 19] == '.')
+            << text.substr(at, 40);
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+
+    EXPECT_EQ(RunAsATool(L"-s -log \"" + log + L"\""), 0u);
+    ASSERT_TRUE(WaitForTemporaryCopiesToEnd(30000));
+    const std::string after = ReadFileBytes(log);
+    EXPECT_EQ(after.compare(0, text.size(), text), 0) << "the log was not appended to";
+    EXPECT_NE(after.find("role: uninstaller"), std::string::npos);
+    EXPECT_NE(after.find("role: final clean-up phase"), std::string::npos);
+    EXPECT_NE(after.find("file deleted: " + Narrow(m_dir + L"\\Glintr7.exe")), std::string::npos);
+    EXPECT_NE(after.find("registry key removed: "), std::string::npos);
+}
+
+TEST_F(Deployment, ALogThatCannotBeWrittenChangesNothingElse) {
+    MakePayload(kPayload);
+    const SetupRun run = RunSetup(kPayload, L"-s -log \"C:\\no such folder\\glintora.log\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_TRUE(Exists(m_dir + L"\\Glintr7.exe"));
+    EXPECT_FALSE(Exists(L"C:\\no such folder"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE,
+                          kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "uninstall/self_relocation.h"
 
 #include "core/deferred_operations.h"
+#include "core/diagnostic_log.h"
 #include "core/exit_codes.h"
 #include "core/handles.h"
 #include "core/paths.h"
@@ -94,6 +95,12 @@ RelocationCommand PrepareRelocation(UiMode uiMode) {
         return {};
     }
     RelocationCommand command = ComposeRelocationCommand(copy, uninstaller, uiMode);
+    // The copy appends to the same diagnostic log.
+    const std::wstring& log = DiagnosticLogPath();
+    if (!command.Refused() && !log.empty() && Quotable(log)) {
+        command.arguments.push_back(L"-log");
+        command.arguments.push_back(QuoteArgument(log));
+    }
     if (command.Refused() || !CopyFileW(uninstaller.c_str(), copy, FALSE)) {
         DeleteFileW(copy);
         RemoveDirectoryW(folder.c_str());

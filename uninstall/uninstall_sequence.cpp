@@ -1,6 +1,7 @@
 #include "uninstall/uninstall_sequence.h"
 
 #include "core/deferred_operations.h"
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 #include "core/known_folders.h"
 #include "core/log_replay.h"
@@ -192,7 +193,9 @@ bool DeleteRegTree(HKEY parent, const std::wstring& subkey) {
             if (DeleteRegTree(key.get(), name)) --index;
         }
     }
-    return RegDeleteKeyW(parent, subkey.c_str()) == ERROR_SUCCESS;
+    const bool deleted = RegDeleteKeyW(parent, subkey.c_str()) == ERROR_SUCCESS;
+    if (deleted) LogEvent(L"registry key removed: " + KeyName(parent, subkey));
+    return deleted;
 }
 
 void DeleteRegKeyIfNoSubkeys(HKEY parent, const std::wstring& subkey) {
@@ -311,7 +314,9 @@ void RunUninstall(const SetupOptions& options, const std::wstring& folder, const
     // An installation made at the root of a drive names the drive itself as its folder: that is
     // never handed to the restart.
     // A folder that still holds the caller's kept file is the caller's to remove.
-    if (!RemoveDirectoryW(own.c_str()) && !IsDriveRoot(own) && !(!keep.empty() && PathExists(keep)))
+    if (RemoveDirectoryW(own.c_str()))
+        LogEvent(L"folder removed: " + own);
+    else if (!IsDriveRoot(own) && !(!keep.empty() && PathExists(keep)))
         DeleteAtRestart(own);
 
     RemoveDefaultShortcuts();
