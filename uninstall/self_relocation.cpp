@@ -300,6 +300,8 @@ void RemoveUninstaller(const UniqueHandle& uninstaller, const std::wstring& path
         if (removed) break;
         Sleep(kDeleteRetryMs);
     }
+    if (deleted) LogEvent(L"the uninstaller's file deleted: " + path);
+    if (removed && !IsDriveRoot(own)) LogEvent(L"folder removed: " + own);
     if (!deleted) DeleteAtRestart(path);
     if (!removed && !IsDriveRoot(own)) DeleteAtRestart(own);
 }

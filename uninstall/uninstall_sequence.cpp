@@ -194,7 +194,10 @@ bool DeleteRegTree(HKEY parent, const std::wstring& subkey) {
         }
     }
     const bool deleted = RegDeleteKeyW(parent, subkey.c_str()) == ERROR_SUCCESS;
-    if (deleted) LogEvent(L"registry key removed: " + KeyName(parent, subkey));
+    // The tree is named once, by its root; its subkeys go with it.
+    const bool namedRoot = parent == HKEY_LOCAL_MACHINE || parent == HKEY_CURRENT_USER || parent == HKEY_CLASSES_ROOT ||
+                           parent == HKEY_USERS;
+    if (deleted && namedRoot) LogEvent(L"registry key removed: " + KeyName(parent, subkey));
     return deleted;
 }
 
