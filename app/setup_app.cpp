@@ -18,18 +18,6 @@ int StartupMessageBox(const std::wstring& text, UINT flags) {
 
 namespace {
 
-const wchar_t* RoleName(SetupRole role) {
-    switch (role) {
-    case SetupRole::Installer:
-        return L"installer";
-    case SetupRole::Uninstaller:
-        return L"uninstaller";
-    case SetupRole::FinishUninstall:
-        return L"final clean-up phase of an uninstallation";
-    }
-    return L"?";
-}
-
 const wchar_t* ModeName(UiMode mode) {
     return mode == UiInteractive ? L"interactive"
            : mode == UiSilent    ? L"silent"

@@ -32,6 +32,18 @@ UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag) {
     return scannedMode;
 }
 
+const wchar_t* RoleName(SetupRole role) {
+    switch (role) {
+    case SetupRole::Installer:
+        return L"installer";
+    case SetupRole::Uninstaller:
+        return L"uninstaller";
+    case SetupRole::FinishUninstall:
+        return L"final clean-up phase of an uninstallation";
+    }
+    return L"?";
+}
+
 std::wstring LogPathAsked(int argc, const wchar_t* const* argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (argv[i] && argv[i + 1] && _wcsicmp(argv[i], L"-log") == 0) return FullPathName(argv[i + 1]);

@@ -19,6 +19,9 @@ SetupRole DecideRole(int argc, const wchar_t* const* argv, const std::wstring& m
 // before the scan stopped; the uninstaller keeps the scanned mode.
 UiMode SettleUiMode(SetupRole role, UiMode scannedMode, bool silentFlag);
 
+// How the role is named in the diagnostic log and in messages of the tests.
+const wchar_t* RoleName(SetupRole role);
+
 // The file that follows "-log" (any letter case), made a full path; empty when there is none.
 std::wstring LogPathAsked(int argc, const wchar_t* const* argv);
 

@@ -22,18 +22,6 @@ struct Argv {
     std::vector<const wchar_t*> pointers;
 };
 
-const wchar_t* RoleName(SetupRole role) {
-    switch (role) {
-    case SetupRole::Installer:
-        return L"installer";
-    case SetupRole::Uninstaller:
-        return L"uninstaller";
-    case SetupRole::FinishUninstall:
-        return L"finish";
-    }
-    return L"?";
-}
-
 struct StartupCase {
     const wchar_t* module;
     std::vector<std::wstring> args;  // after the program name
