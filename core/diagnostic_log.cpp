@@ -54,10 +54,10 @@ std::wstring ErrorText(DWORD error) {
     wchar_t* message = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                    error, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    const LocalMemory owned(message);
     std::wstring text = L"error " + std::to_wstring(error);
     if (message != nullptr) {
         std::wstring detail = message;
-        LocalFree(message);
         while (!detail.empty() && (detail.back() == L'\n' || detail.back() == L'\r' || detail.back() == L' '))
             detail.pop_back();
         if (!detail.empty()) text += L": " + detail;

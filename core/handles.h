@@ -87,6 +87,16 @@ struct ModuleTraits {
 };
 using LoadedModule = UniqueResource<ModuleTraits>;
 
+// Memory the system allocated for the caller with LocalAlloc (security descriptors, message
+// texts, SID texts).
+struct LocalMemoryTraits {
+    using Type = HLOCAL;
+    static Type Empty() { return nullptr; }
+    static bool Holds(Type h) { return h != nullptr; }
+    static void Close(Type h) { LocalFree(h); }
+};
+using LocalMemory = UniqueResource<LocalMemoryTraits>;
+
 // A stream of the run-time library.
 struct FileStreamTraits {
     using Type = FILE*;

@@ -1,5 +1,7 @@
 #include "core/security.h"
 
+#include "core/handles.h"
+
 #include <windows.h>
 
 #include <aclapi.h>
@@ -12,45 +14,34 @@ extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 
 namespace {
 
-// The security descriptor of kProtectedFolderSddl, freed with the object.
-class ProtectedDescriptor {
-public:
-    ProtectedDescriptor() {
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolderSddl, SDDL_REVISION_1, &m_descriptor,
-                                                             nullptr);
-    }
-    ~ProtectedDescriptor() {
-        if (m_descriptor) LocalFree(m_descriptor);
-    }
-    ProtectedDescriptor(const ProtectedDescriptor&) = delete;
-    ProtectedDescriptor& operator=(const ProtectedDescriptor&) = delete;
+// The security descriptor of kProtectedFolderSddl; empty when it cannot be made.
+LocalMemory ProtectedDescriptor() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolderSddl, SDDL_REVISION_1, &descriptor, nullptr);
+    return LocalMemory(descriptor);
+}
 
-    PSECURITY_DESCRIPTOR get() const { return m_descriptor; }
-    PACL Dacl() const {
-        BOOL present = FALSE;
-        BOOL defaulted = FALSE;
-        PACL dacl = nullptr;
-        if (!m_descriptor || !GetSecurityDescriptorDacl(m_descriptor, &present, &dacl, &defaulted) || !present)
-            return nullptr;
-        return dacl;
-    }
-
-private:
-    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
-};
+PACL DaclOf(const LocalMemory& descriptor) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!descriptor || !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present)
+        return nullptr;
+    return dacl;
+}
 
 }  // namespace
 
 bool CreateProtectedFolder(const std::wstring& path) {
-    const ProtectedDescriptor descriptor;
-    if (!descriptor.get()) return false;
+    const LocalMemory descriptor = ProtectedDescriptor();
+    if (!descriptor) return false;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.get(), FALSE};
     return CreateDirectoryW(path.c_str(), &attributes) != FALSE;
 }
 
 bool ProtectFolder(const std::wstring& path) {
-    const ProtectedDescriptor descriptor;
-    PACL dacl = descriptor.Dacl();
+    const LocalMemory descriptor = ProtectedDescriptor();
+    PACL dacl = DaclOf(descriptor);
     if (!dacl) return false;
     std::wstring name = path;
     return SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,

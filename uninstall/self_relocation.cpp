@@ -201,7 +201,7 @@ int RelocateUninstaller(COXInstanceManager& instances, UiMode uiMode) {
         return kExitNotPerformed;
     }
     const UniqueHandle copy(process.hProcess);
-    CloseHandle(process.hThread);
+    const UniqueHandle copyThread(process.hThread);
     // Only the copy holds the writing end now: its end, however it comes, ends the reading.
     copyEnd.reset();
     return ReadCopyResult(results.get(), copy.get());
