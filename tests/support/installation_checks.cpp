@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -104,27 +105,37 @@ void ExpectRegistration(const std::wstring& dir, const std::wstring& allUsers, c
             KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Glintr7.exe"));
         EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RegisteredApplications", L"Glintora.7"));
     }
-    EXPECT_TREE(ReadRegTree(HKEY_LOCAL_MACHINE,
-                            kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7"),
-                Tree({L""}, {
-                                {{L"", L"Contact"}, Sz(L"Support")},
-                                {{L"", L"DisplayName"}, Sz(L"Glintora 7")},
-                                {{L"", L"InstallLocation"}, Sz(dir)},
-                                {{L"", L"DisplayVersion"}, Sz(displayVersion)},
-                                {{L"", L"VersionMajor"}, Sz(std::to_wstring(major))},
-                                {{L"", L"VersionMinor"}, Sz(std::to_wstring(minor))},
-                                {{L"", L"MajorVersion"}, Dword(major)},
-                                {{L"", L"MinorVersion"}, Dword(minor)},
-                                {{L"", L"Publisher"}, Sz(L"Morvane Technology LLC")},
-                                {{L"", L"UninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe"))},
-                                {{L"", L"URLInfoAbout"}, Sz(L"http://www.morvane.com")},
-                                {{L"", L"QuietUninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe") + L" -s")},
-                                {{L"", L"DisplayIcon"}, Sz(Quote(dir + L"\\Glintr7.exe") + L",0")},
-                                {{L"", L"EstimatedSize"}, Dword(FolderSizeKb(dir))},
-                                {{L"", L"InstallDate"}, Sz(TodayLocal())},
-                                {{L"", L"NoModify"}, Dword(1)},
-                                {{L"", L"NoRepair"}, Dword(1)},
-                            }));
+    RegTree entry = ReadRegTree(HKEY_LOCAL_MACHINE,
+                                kMachineSoftware + L"\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glintora 7");
+    // The size is the folder's at the time of the registration: what a scenario adds or deletes
+    // afterwards (a carried configuration, a legacy log) moves it by a few KB.
+    const auto size = entry.values.find({L"", L"EstimatedSize"});
+    ASSERT_NE(size, entry.values.end()) << "no EstimatedSize";
+    const RegData expectedSize = Dword(FolderSizeKb(dir));
+    EXPECT_EQ(size->second.type, expectedSize.type);
+    EXPECT_EQ(size->second.bytes.size(), expectedSize.bytes.size());
+    DWORD kb = 0;
+    if (size->second.bytes.size() == sizeof kb) std::memcpy(&kb, size->second.bytes.data(), sizeof kb);
+    EXPECT_NEAR(static_cast<double>(kb), static_cast<double>(FolderSizeKb(dir)), 4.0);
+    entry.values.erase(size);
+    EXPECT_TREE(entry, Tree({L""}, {
+                                       {{L"", L"Contact"}, Sz(L"Support")},
+                                       {{L"", L"DisplayName"}, Sz(L"Glintora 7")},
+                                       {{L"", L"InstallLocation"}, Sz(dir)},
+                                       {{L"", L"DisplayVersion"}, Sz(displayVersion)},
+                                       {{L"", L"VersionMajor"}, Sz(std::to_wstring(major))},
+                                       {{L"", L"VersionMinor"}, Sz(std::to_wstring(minor))},
+                                       {{L"", L"MajorVersion"}, Dword(major)},
+                                       {{L"", L"MinorVersion"}, Dword(minor)},
+                                       {{L"", L"Publisher"}, Sz(L"Morvane Technology LLC")},
+                                       {{L"", L"UninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe"))},
+                                       {{L"", L"URLInfoAbout"}, Sz(L"http://www.morvane.com")},
+                                       {{L"", L"QuietUninstallString"}, Sz(Quote(dir + L"\\GltUnInst.exe") + L" -s")},
+                                       {{L"", L"DisplayIcon"}, Sz(Quote(dir + L"\\Glintr7.exe") + L",0")},
+                                       {{L"", L"InstallDate"}, Sz(TodayLocal())},
+                                       {{L"", L"NoModify"}, Dword(1)},
+                                       {{L"", L"NoRepair"}, Dword(1)},
+                                   }));
 }
 
 void ExpectLink(const std::wstring& link, const std::wstring& target, const std::wstring& workingFolder) {
