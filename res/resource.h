@@ -67,5 +67,6 @@
 #define IDS_RESTART_CHECK        31
 #define IDS_CLOSE_ONE            33
 #define IDS_INSTALL_FAILED       34
+#define IDS_SEE_LOG              35
 #define IDS_HELP_NAME            101    // "Aide d'Glintora 7"
 #define IDS_APP_TITLE            57344  // "Glintora - Installation"

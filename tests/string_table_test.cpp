@@ -87,6 +87,7 @@ const StringCase kStrings[] = {
      L"L'installation d'Glintora 7 a \u00e9chou\u00e9 : le programme n'a pas pu \u00eatre copi\u00e9 dans le "
      L"dossier\n%s\n"
      L"V\u00e9rifiez que ce dossier peut \u00eatre cr\u00e9\u00e9 et modifi\u00e9, puis relancez l'installation."},
+    {35, L"Le journal de l'installation indique ce qui s'est pass\u00e9 :\n%s"},
     {101, L"Aide d'Glintora 7"},
 };
 

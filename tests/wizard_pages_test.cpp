@@ -1,6 +1,7 @@
 // The wizard's pages on a frame of their own, one look or rule at a time, and the pure rules
 // behind them: the version line, the agreement file, the folder choice, the finished look and
 // the finish page's address.
+#include "core/diagnostic_log.h"
 #include "core/setup_options.h"
 #include "core/text_format.h"
 #include "framework/message_box.h"
@@ -360,6 +361,14 @@ TEST_F(WizardPages, AfterAFailedInstallationTheFinishedLookSaysSo) {
     m_options.uiMode = UiInteractive;
     m_options.freshInstall = 1;
     EXPECT_FALSE(ShouldOpenFinishPage(m_options));
+
+    // With a diagnostic log, the closing line says where it is.
+    TempDir dir;
+    StartDiagnosticLog(dir.Path(L"glintora.log"));
+    ShowFinishedLook(page, m_options);
+    StartDiagnosticLog(L"");
+    EXPECT_EQ(Narrow(page.GetDlgItem(IDC_READY_HINT).GetWindowText()),
+              "Le journal de l'installation indique ce qui s'est pass\u00e9 :\n" + Narrow(dir.Path(L"glintora.log")));
 }
 
 TEST(FinishPage, TheAddressCarriesTheHomePagesQueryAndLanguage) {

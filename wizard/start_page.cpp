@@ -1,5 +1,6 @@
 #include "wizard/start_page.h"
 
+#include "core/diagnostic_log.h"
 #include "core/handles.h"
 #include "core/paths.h"
 #include "core/text_format.h"
@@ -41,7 +42,10 @@ void ShowFinishedLook(CDialog& page, const SetupOptions& o) {
         check.SetCheck(BST_UNCHECKED);
         check.ShowWindow(SW_HIDE);
         finished.SetWindowText(FormatText(LoadResString(IDS_INSTALL_FAILED).c_str(), o.installDir.c_str()));
-        closing.SetWindowText(LoadResString(IDS_FINISHED_HINT));
+        // Where to look, when a log was asked for.
+        const std::wstring& log = DiagnosticLogPath();
+        closing.SetWindowText(log.empty() ? LoadResString(IDS_FINISHED_HINT)
+                                          : FormatText(LoadResString(IDS_SEE_LOG).c_str(), log.c_str()));
         finished.ShowWindow(SW_SHOW);
         closing.ShowWindow(SW_SHOW);
         return;

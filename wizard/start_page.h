@@ -19,7 +19,8 @@ public:
 void ShowInstallingLook(CDialog& page);
 // From the options: the restart or run check box, the portable message, the finished line with
 // the version, the closing line. After an installation that failed (installFailed), the line
-// that says so and names the folder, the closing line, and no check box.
+// that says so and names the folder, the closing line (or, when a diagnostic log was asked
+// for, where it is), and no check box.
 void ShowFinishedLook(CDialog& page, const SetupOptions& options);
 
 // The finished line: string 9 with "Glintora 7" made "Glintora 7.<minor>.<build>", both padded
