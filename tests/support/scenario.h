@@ -86,7 +86,9 @@ protected:
     std::vector<std::wstring> ProductEvents() const;
     bool WaitForProductEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
     std::vector<std::wstring> ThumbnailEvents() const;
-    bool WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs = 15000) const;
+    // The handler's registration is not waited for by the setup; under WoW64 it goes through
+    // the 64-bit regsvr32, whose first start in a fresh prefix can take long on a busy machine.
+    bool WaitForThumbnailEvent(const std::wstring& event, DWORD timeoutMs = 60000) const;
     // The web addresses the setup opened through the shell (the last opening's), and a wait for
     // one; forgetting them makes way for the next.
     std::vector<std::wstring> OpenedAddresses() const;
