@@ -84,9 +84,7 @@ std::wstring SearchedFolder(const std::wstring& prefix) {
     return folder;
 }
 
-bool IsKept(const std::wstring& path, const std::wstring& keep) {
-    return !keep.empty() && CompareStringOrdinal(path.c_str(), -1, keep.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
+bool IsKept(const std::wstring& path, const std::wstring& keep) { return !keep.empty() && SamePath(path, keep); }
 
 }  // namespace
 

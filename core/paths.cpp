@@ -150,9 +150,7 @@ bool IsBelow(const std::wstring& folder, const std::wstring& path) {
 }
 
 bool IsBelowOrSame(const std::wstring& folder, const std::wstring& path) {
-    return IsBelow(folder, path) ||
-           CompareStringOrdinal(WithoutTrailingSeparator(folder).c_str(), -1, WithoutTrailingSeparator(path).c_str(),
-                                -1, TRUE) == CSTR_EQUAL;
+    return IsBelow(folder, path) || SamePath(WithoutTrailingSeparator(folder), WithoutTrailingSeparator(path));
 }
 
 }  // namespace
@@ -171,6 +169,10 @@ std::wstring FinalPath(const std::wstring& path) {
     if (StartsWithNoCase(final, L"\\\\?\\UNC\\")) return L"\\\\" + final.substr(8);
     if (StartsWithNoCase(final, L"\\\\?\\")) return final.substr(4);
     return final;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 bool NamesInside(const std::wstring& folder, const std::wstring& path) {

@@ -59,6 +59,10 @@ bool StaysInside(const std::wstring& base, const std::wstring& relative);
 // The path as the system finally resolves it, through every link (junction, symbolic link) on
 // the way, without the "\\?\" prefix; empty when it cannot be opened.
 std::wstring FinalPath(const std::wstring& path);
+// Whether both texts name the same path as written, without regard to letter case (as the
+// file system compares names); nothing is resolved.
+bool SamePath(const std::wstring& a, const std::wstring& b);
+
 // Whether path lies below folder, by their full paths as written ("." and ".." applied) and
 // without regard to letter case; nothing is resolved on the disk, so neither need exist.
 bool NamesInside(const std::wstring& folder, const std::wstring& path);

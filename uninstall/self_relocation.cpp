@@ -306,10 +306,6 @@ void RemoveUninstaller(const UniqueHandle& uninstaller, const std::wstring& path
     if (!removed && !IsDriveRoot(own)) DeleteAtRestart(own);
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 int RunFinalCleanUp(const SetupOptions& options, const std::wstring& uninstallerPath) {
