@@ -21,9 +21,6 @@ namespace {
 
 using namespace glt::test;
 
-const std::wstring kSameVersion =
-    L"Glintora ver. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur.\n\nSouhaitez-vous lancer \u00e0 "
-    L"nouveau cette installation pour s\u00e9lectionner d'autres options ou r\u00e9parer les fichiers ?";
 const std::wstring kOlderPayload =
     L"Glintora v. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur. Vous tentez d'installer la "
     L"version ant\u00e9rieure n\u00b0 7.01.02.02 .\n\nSouhaitez-vous vraiment continuer ?";
@@ -227,7 +224,7 @@ TEST_F(InteractiveQuestion, SameOrOlderVersionAsksAndNonChangesNothing) {
     struct Case {
         const wchar_t* version;
         const std::wstring& question;
-    } cases[] = {{L"7.1.2.3", kSameVersion}, {L"7.1.2.2", kOlderPayload}};
+    } cases[] = {{L"7.1.2.3", kSameVersionText}, {L"7.1.2.2", kOlderPayload}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.version));
         const std::wstring payload = std::wstring(L"C:\\Payload ") + c.version;

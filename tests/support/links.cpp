@@ -1,42 +1,11 @@
 #include "support/links.h"
 
+#include "support/host_programs.h"
 #include "support/test_support.h"
 
 #include <windows.h>
 
 namespace glt::test {
-
-namespace {
-
-using UnixName = char*(CDECL*)(const wchar_t*);
-
-// The host's path of a Windows path, through Wine's own export.
-std::wstring HostPath(const std::wstring& path) {
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return {};
-    char* name = unixName(path.c_str());
-    if (name == nullptr) return {};
-    const std::wstring host = Widen(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return host;
-}
-
-}  // namespace
-
-// Runs a host program, given by its path under the host's root, on the host paths; true when
-// it could be started. A host process gives Wine no handle to wait on: callers wait for its
-// effect instead.
-bool StartHostProgram(const wchar_t* program, std::wstring command) {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
 
 template <class Done>
 bool WaitFor(Done done) {

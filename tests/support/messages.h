@@ -16,4 +16,12 @@ inline const std::wstring kUninstalledText =
     L"Glintora 7 a \u00e9t\u00e9 compl\u00e8tement d\u00e9sinstall\u00e9 de cet ordinateur.\n\nSi certains fichiers "
     L"n'ont pas encore \u00e9t\u00e9 supprim\u00e9s, ils le seront au prochain red\u00e9marrage de votre ordinateur.";
 
+inline const std::wstring kSameVersionText =
+    L"Glintora ver. 7.01.02.03 est d\u00e9j\u00e0 install\u00e9 sur cet ordinateur.\n\nSouhaitez-vous lancer \u00e0 "
+    L"nouveau cette installation pour s\u00e9lectionner d'autres options ou r\u00e9parer les fichiers ?";
+// The one-file setup's own.
+inline const std::wstring kOneFileCaption = L"Glintora 7 - Installation";
+inline const std::wstring kOneFileDamagedText =
+    L"Le fichier d'installation est endommag\u00e9 ou incomplet.\n\nVeuillez le t\u00e9l\u00e9charger \u00e0 nouveau.";
+
 }  // namespace glt::test
