@@ -1,6 +1,7 @@
 // The payload check against a valid staging folder and against that folder broken one way at a
 // time: each finding exactly as the release engineer reads it.
 #include "pack/payload_lint.h"
+#include "pack/payload_names.h"
 
 #include "staging_fixture.h"
 
@@ -274,6 +275,30 @@ std::string CaseName(const testing::TestParamInfo<BrokenCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, BrokenPayload, testing::ValuesIn(kBrokenLines), CaseName);
 INSTANTIATE_TEST_SUITE_P(Files, BrokenPayload, testing::ValuesIn(kBrokenFiles), CaseName);
+
+// Latin-1 letters in the log are single bytes; names and patterns as FindFirstFileW takes them.
+TEST(PayloadLint, MatchesNamesAsTheFileSystemDoes) {
+    const struct {
+        std::u32string name, pattern;
+        bool matches;
+    } cases[] = {
+        {U"readme.txt", U"README.TXT", true},
+        {U"caf\u00E9.txt", U"CAF\u00C9.TXT", true},
+        {U"\u00D7", U"\u00F7", false},  // the multiplication and division signs are no letter pair
+        {U"readme", U"*.*", true},
+        {U"a.txt", U"a*.*", true},
+        {U"file.txt", U"file?.txt", true},
+        {U"file1.txt", U"file?.txt", true},
+        {U"file12.txt", U"file?.txt", false},
+        {U"a.txt", U"*.doc", false},
+        {U"abc", U"a*c*", true},
+        {U"x.txt", U"?", false},
+        {std::u32string(300, U'a'), std::u32string(200, U'*') + U"b", false},  // many stars, no hang
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches)
+            << EncodeUtf8(c.name).substr(0, 20) << " / " << EncodeUtf8(c.pattern).substr(0, 20);
+}
 
 TEST(PayloadLint, AFolderThatIsNotThereIsOneError) {
     TempFolder folder;
