@@ -142,7 +142,7 @@ struct FileCloser {
 bool FixedFileVersionOf(const std::string& image, FixedFileVersion& version, std::string& problem) {
     Image reader([&image](uint64_t offset, unsigned char* out, size_t count) {
         if (offset > image.size() || count > image.size() - offset) return false;
-        for (size_t i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(image[offset + i]);
+        for (size_t i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(image[static_cast<size_t>(offset) + i]);
         return true;
     });
     return reader.Version(version, problem);

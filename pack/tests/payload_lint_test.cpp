@@ -250,6 +250,8 @@ const BrokenCase kBrokenFiles[] = {
      {"passwd.txt: a symbolic link: the payload holds plain files and folders only"}},
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class BrokenPayload : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenPayload, GivesExactlyItsFindings) {
