@@ -51,7 +51,11 @@ std::u32string WithoutBlanks(const std::u32string& text) {
     return result;
 }
 
-std::string Quoted(const std::u32string& text) { return "\"" + Printable(text) + "\""; }
+std::string Quoted(const std::u32string& text) {
+    std::string quoted = "\"";  // appended, not added: GCC 12 warns falsely on "x" + string at -O3
+    quoted += Printable(text);
+    return quoted += "\"";
+}
 
 // The folder part of a relative path ("" for a name directly in the folder) and its last part.
 std::u32string FolderOf(const std::u32string& path) {
@@ -463,7 +467,7 @@ std::vector<LintFinding> LintPayload(const fs::path& staging) { return PayloadCh
 
 std::string FormatFinding(const LintFinding& finding) {
     std::string text = finding.file;
-    if (finding.line > 0) text += ":" + std::to_string(finding.line);
+    if (finding.line > 0) text.append(":").append(std::to_string(finding.line));
     text += ": ";
     if (finding.severity == LintFinding::Severity::Warning) text += "warning: ";
     return text + finding.message;

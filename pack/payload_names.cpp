@@ -213,7 +213,12 @@ std::string PathProblem(const std::u32string& path, bool wildcardsInLastPart) {
         if (HasWildcards(part) && !last)
             return "wildcards in a folder name: only the last part of a pattern is expanded";
         const std::string problem = NameProblem(part, last && wildcardsInLastPart);
-        if (!problem.empty()) return parts.size() == 1 ? problem : "\"" + Printable(part) + "\": " + problem;
+        if (!problem.empty()) {
+            if (parts.size() == 1) return problem;
+            std::string quoted = "\"";  // appended, not added: GCC 12 warns falsely on "x" + string at -O3
+            quoted += Printable(part);
+            return quoted + "\": " + problem;
+        }
     }
     return {};
 }

@@ -27,7 +27,7 @@ ProgramRun GltPack(const std::string& arguments) {
     return run;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 TEST(GltPackProgram, CheckPrintsEachFindingAndFailsOnErrors) {
     TempFolder folder;
