@@ -57,11 +57,15 @@ public:
     // Back to the first line, for a second pass within the same open.
     void Rewind();
 
-private:
-    // The piece untrimmed; complete is false when the piece is cut off by the limit.
+    // The next piece untrimmed, a CR LF already turned into its LF; complete is false when the
+    // piece is cut off by the limit and the same physical line goes on in the next piece. A
+    // checker that reports by physical line reads with this and trims with Trim.
     bool ReadPiece(std::wstring& piece, bool& complete);
+    // What NextLine makes of a piece: cut at its first NUL, trailing 0x00..0x20 removed but the
+    // first character kept.
     static void Trim(std::wstring& piece);
 
+private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
