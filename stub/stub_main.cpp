@@ -82,8 +82,8 @@ std::wstring ModulePath() {
 }
 
 std::wstring Widen(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (length <= 0) return {};
     std::wstring text(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
@@ -199,10 +199,10 @@ public:
         const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
         AdjustWindowRect(&frame, style, FALSE);
         const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-        m_window = CreateWindowExW(0, windowClass.lpszClassName, kCaption, style,
-                                   (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                   (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr,
-                                   windowClass.hInstance, nullptr);
+        m_window =
+            CreateWindowExW(0, windowClass.lpszClassName, kCaption, style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr,
+                            windowClass.hInstance, nullptr);
         if (!m_window) return;
         // The close box does nothing: the unpacking finishes, then the setup asks its own questions.
         EnableMenuItem(GetSystemMenu(m_window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -309,7 +309,8 @@ void RemoveTree(const std::wstring& folder) {
                 RemoveTree(path);
                 continue;
             }
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             bool removed = isFolder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
             for (int attempt = 0; !removed && attempt < 12; ++attempt) {
                 Sleep(250);

@@ -96,10 +96,10 @@ int wmain(int argc, wchar_t** argv) {
     ok = WriteBytes(folder + L"\\lang\\fr.txt", "Glintora 7 fr " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\lang\\en.txt", "Glintora 7 en " + mark + "\r\n") && ok;
     ok = WriteBytes(folder + L"\\StartGT7.exe", "portable starter " + mark + "\r\n") && ok;
-    ok =
-        WriteBytes(folder + L"\\agreement.txt",
-                   Utf16Le(L"CONTRAT DE LICENCE UTILISATEUR FINAL\r\n\r\nGlintora 7, \u00e9chantillon de test.\r\n")) &&
-        ok;
+    ok = WriteBytes(
+             folder + L"\\agreement.txt",
+             Utf16Le(L"\uFEFFCONTRAT DE LICENCE UTILISATEUR FINAL\r\n\r\nGlintora 7, \u00e9chantillon de test.\r\n")) &&
+         ok;
     const char* const lines[] = {
         "Make Dir: x64",
         "Make Dir: lang",

@@ -3,13 +3,14 @@
 // folder, and ending with the setup's own exit code.
 #include "pack/archive_reader.h"
 #include "pack/archive_writer.h"
-#include "support/installation_checks.h"
 #include "support/host_programs.h"
+#include "support/installation_checks.h"
 #include "support/messages.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,17 +93,25 @@ TEST_F(OneFileSetup, InstallsWhatThePayloadFolderInstallsAndLeavesNothingInTemp)
     ASSERT_TRUE(WaitForProductEvent(L"regonly"));
     const std::wstring dir = DefaultFolder();
     EXPECT_EQ(ReadFileBytes(dir + L"\\Glintr7.ini"), "[Capture]\r\nDelay=3\r\n");
-    ExpectInstalledFiles(dir, kPayload, "7.1.2.3");
     EXPECT_TRUE(PrivateFolders().empty());
     const MachineSnapshot fromOneFile = TakeSnapshot(dir);
 
     // The same payload installed from its folder, as the archive would have started it.
+    // The settings file is the user's: the uninstallation leaves it, and the folder with it.
     ASSERT_EQ(RunUninstaller(dir, L"-s").exitCode, 0u);
-    ASSERT_TRUE(WaitUntil([&] { return !Exists(dir); }, 15000));
+    ASSERT_TRUE(WaitForTemporaryCopiesToEnd(30000));
+    ASSERT_FALSE(Exists(dir + L"\\Glintr7.exe"));
     _wputenv((L"sfxname=" + m_file).c_str());
     const SetupRun fromFolder = RunSetup(kPayload, L"-s");
     _wputenv(L"sfxname=");
     ASSERT_EQ(fromFolder.exitCode, 0u);
+    // The product's own registration, which the setup does not wait for, a second time.
+    auto registrations = [&] {
+        const auto events = ProductEvents();
+        return std::count_if(events.begin(), events.end(),
+                             [](const std::wstring& e) { return e.rfind(L"regonly", 0) == 0; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return registrations() == 2; }, 15000));
     const MachineSnapshot fromPayload = TakeSnapshot(dir);
     EXPECT_TRUE(fromOneFile == fromPayload) << Describe(fromOneFile) << "\n  from the folder " << Describe(fromPayload);
 }

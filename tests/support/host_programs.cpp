@@ -45,8 +45,11 @@ bool SignOnTheHost(const std::wstring& input, const std::wstring& output) {
         L"openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Morvane test signing' "
         L"-keyout $d/key.pem -out $d/cert.pem 2>/dev/null; "
         L"osslsigncode sign -certs $d/cert.pem -key $d/key.pem -n 'Glintora 7' -h sha256 "
-        L"-in '" + hostInput + L"' -out $d/signed.exe >/dev/null; "
-        L"mv $d/signed.exe '" + hostOutput + L"'; rm -rf $d";
+        L"-in '" +
+        hostInput +
+        L"' -out $d/signed.exe >/dev/null; "
+        L"mv $d/signed.exe '" +
+        hostOutput + L"'; rm -rf $d";
     if (!StartHostProgram(L"Z:\\bin\\sh", L"sh -c " + Quote(script))) return false;
     return WaitUntil([&] { return Exists(output); }, 60000);
 }
