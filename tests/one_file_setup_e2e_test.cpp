@@ -70,6 +70,7 @@ protected:
             ADD_FAILURE() << "could not start " << Narrow(cmd);
             return run;
         }
+        ExpectBuildArchitecture(process.handle(), cmd);
         run.finished = process.Wait(120000);
         EXPECT_TRUE(run.finished) << Narrow(cmd) << " did not end";
         run.exitCode = process.ExitCode();
@@ -183,11 +184,12 @@ TEST_F(OneFileSetup, AnEntryThatClimbsOutIsRefused) {
     header.indexBytes = indexBytes.size();
     header.indexCrc = Crc32(indexBytes.data(), indexBytes.size());
     const auto headerBytes = EncodeHeader(header);
-    const size_t start = static_cast<size_t>(archive.data - bytes) - archive.header.indexBytes - kArchiveHeaderBytes;
+    const size_t start = static_cast<size_t>(archive.data - bytes) - static_cast<size_t>(archive.header.indexBytes) -
+                         kArchiveHeaderBytes;
     std::string hostile = whole.substr(0, start);
     hostile.append(headerBytes.begin(), headerBytes.end());
     hostile.append(indexBytes.begin(), indexBytes.end());
-    hostile.append(reinterpret_cast<const char*>(archive.data), archive.header.dataBytes);
+    hostile.append(reinterpret_cast<const char*>(archive.data), static_cast<size_t>(archive.header.dataBytes));
     ASSERT_TRUE(WriteText(m_file, hostile));
 
     const SetupRun run = RunOneFile(m_file, L"-s");

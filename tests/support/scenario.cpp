@@ -66,14 +66,12 @@ bool IsTemporaryCopyName(const std::wstring& name) {
            _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0;
 }
 
-// Each run proves which build ran: the shipping setup as a 32-bit process under WoW64, its
-// 64-bit twin natively.
+}  // namespace
+
 void ExpectBuildArchitecture(HANDLE process, const std::wstring& cmd) {
     EXPECT_EQ(RunsUnderWow64(process), kShippingBuild)
         << Narrow(cmd) << (kShippingBuild ? " did not run as a 32-bit process under WoW64" : " ran under WoW64");
 }
-
-}  // namespace
 
 std::vector<std::wstring> TemporaryCopies() {
     wchar_t temp[MAX_PATH] = {};

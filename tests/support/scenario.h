@@ -43,6 +43,10 @@ std::optional<RegValue> ReadValue(HKEY root, const std::wstring& key, const std:
 inline bool KeyExists(HKEY root, const std::wstring& key) { return KeyExists(root, key, kView64); }
 bool SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& data);
 
+// Each run proves which build ran: the shipping programs as 32-bit processes under WoW64, their
+// 64-bit twins natively.
+void ExpectBuildArchitecture(HANDLE process, const std::wstring& cmd);
+
 // A shell folder by its CSIDL, as the system reports it.
 std::wstring ShellFolder(int csidl);
 
