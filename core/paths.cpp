@@ -159,11 +159,14 @@ std::wstring FinalPath(const std::wstring& path) {
     // No access is asked for: only the name is read. Folders open only with backup semantics.
     const UniqueHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file) return {};
-    const DWORD needed = GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    return file ? FinalPathOf(file.get()) : std::wstring();
+}
+
+std::wstring FinalPathOf(void* file) {
+    const DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
     if (needed == 0) return {};
     std::wstring final(needed, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), final.data(), needed, FILE_NAME_NORMALIZED);
+    const DWORD length = GetFinalPathNameByHandleW(file, final.data(), needed, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= needed) return {};
     final.resize(length);
     if (StartsWithNoCase(final, L"\\\\?\\UNC\\")) return L"\\\\" + final.substr(8);

@@ -59,6 +59,8 @@ bool StaysInside(const std::wstring& base, const std::wstring& relative);
 // The path as the system finally resolves it, through every link (junction, symbolic link) on
 // the way, without the "\\?\" prefix; empty when it cannot be opened.
 std::wstring FinalPath(const std::wstring& path);
+// The same for an open file or folder (a HANDLE).
+std::wstring FinalPathOf(void* file);
 // Whether both texts name the same path as written, without regard to letter case (as the
 // file system compares names); nothing is resolved.
 bool SamePath(const std::wstring& a, const std::wstring& b);

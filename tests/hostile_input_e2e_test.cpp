@@ -141,6 +141,30 @@ TEST_F(HostileInput, SteeredShellFoldersDeleteNothingThroughALink) {
 
 // Any program of the session can take the instance list's mutex and keep it: the setup and
 // the uninstaller wait for it a few seconds, then go on as if no copy of the product ran.
+// "-log" named in a folder every user can write: a user puts a link there, or a second name of a
+// system file, or links the folder itself elsewhere. The elevated setup appends to none of them,
+// and installs all the same.
+TEST_F(HostileInput, ALogReachedThroughALinkWritesNothingThere) {
+    MakePayload(kPayload);
+    const std::wstring victim = L"C:\\windows\\win.ini";
+    const std::string victimBefore = ReadFileBytes(victim);
+    ASSERT_FALSE(victimBefore.empty());
+    ASSERT_TRUE(MakeTree(L"C:\\users\\Public", {L"logs\\"}));
+    ASSERT_TRUE(MakeLink(L"C:\\users\\Public\\logs\\linked.log", victim));
+    ASSERT_TRUE(CreateHardLinkW(L"C:\\users\\Public\\logs\\second-name.log", victim.c_str(), nullptr));
+    ASSERT_TRUE(MakeLink(L"C:\\users\\Public\\steered", L"C:\\windows"));
+    const wchar_t* const logs[] = {L"C:\\users\\Public\\logs\\linked.log", L"C:\\users\\Public\\logs\\second-name.log",
+                                   L"C:\\users\\Public\\steered\\glintora-setup.log"};
+    for (const wchar_t* log : logs) {
+        SCOPED_TRACE(Narrow(log));
+        const SetupRun run = RunSetup(kPayload, L"-s -log \"" + std::wstring(log) + L"\"");
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(Exists(kProgramFilesFolder + L"\\Glintora 7\\Glintr7.exe"));
+    }
+    EXPECT_EQ(ReadFileBytes(victim), victimBefore);
+    EXPECT_FALSE(Exists(L"C:\\windows\\glintora-setup.log"));
+}
+
 TEST_F(HostileInput, AHeldInstanceListDoesNotHangTheSetupOrTheUninstaller) {
     MakePayload(kPayload);
     ChildProcess squatter;

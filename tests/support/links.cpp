@@ -21,13 +21,29 @@ bool IsLink(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Wine reports a link to a file with its target's attributes: such a link is known by leading to
+// the target's very file.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION infoA = {}, infoB = {};
+    auto read = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+        CloseHandle(file);
+        return ok;
+    };
+    return read(a, infoA) && read(b, infoB) && infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+           infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
 bool MakeLink(const std::wstring& link, const std::wstring& target) {
     const std::wstring hostLink = HostPath(link);
     const std::wstring hostTarget = HostPath(target);
     if (hostLink.empty() || hostTarget.empty()) return false;
     // Wine starts a host program given by its path on the drive that maps the host's root.
     if (!StartHostProgram(L"Z:\\bin\\ln", L"ln -s " + Quote(hostTarget) + L" " + Quote(hostLink))) return false;
-    return WaitFor([&] { return IsLink(link); });
+    return WaitFor([&] { return IsLink(link) || SameFile(link, target); });
 }
 
 bool RemoveLink(const std::wstring& link) {
