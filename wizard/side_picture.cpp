@@ -24,8 +24,8 @@ bool DrawnSize(HINSTANCE module, int id, SIZE& size) {
 // the letters, the font's height.
 bool BaseUnits(HDC dc, HFONT font, SIZE& units) {
     const HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW tm;
-    SIZE letters;
+    TEXTMETRICW tm = {};
+    SIZE letters = {};
     const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const bool measured = GetTextMetricsW(dc, &tm) && GetTextExtentPoint32W(dc, kLetters, 52, &letters);
     SelectObject(dc, old);
@@ -103,7 +103,7 @@ GdiBitmap MakeSidePicture(HINSTANCE module, const SidePictureChoice& choice, SIZ
     if (!scaled || !from || !to) return {};
     const HGDIOBJ oldFrom = SelectObject(from.get(), drawing.get());
     const HGDIOBJ oldTo = SelectObject(to.get(), scaled.get());
-    // HALFTONE averages the source pixels that fall into each target pixel.
+    // HALFTONE blends neighbouring source pixels; the default mode would drop rows and columns.
     SetStretchBltMode(to.get(), HALFTONE);
     SetBrushOrgEx(to.get(), 0, 0, nullptr);
     const BOOL drawn =
