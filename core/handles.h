@@ -106,6 +106,24 @@ struct FileStreamTraits {
 };
 using UniqueFile = UniqueResource<FileStreamTraits>;
 
+// A bitmap of GDI, deleted once it is no longer selected into a device context.
+struct GdiBitmapTraits {
+    using Type = HBITMAP;
+    static Type Empty() { return nullptr; }
+    static bool Holds(Type h) { return h != nullptr; }
+    static void Close(Type h) { DeleteObject(h); }
+};
+using GdiBitmap = UniqueResource<GdiBitmapTraits>;
+
+// A memory device context of CreateCompatibleDC.
+struct MemoryDcTraits {
+    using Type = HDC;
+    static Type Empty() { return nullptr; }
+    static bool Holds(Type h) { return h != nullptr; }
+    static void Close(Type h) { DeleteDC(h); }
+};
+using MemoryDc = UniqueResource<MemoryDcTraits>;
+
 // A COM interface pointer, released once. put() serves IID_PPV_ARGS.
 template <class Interface>
 class ComPtr {

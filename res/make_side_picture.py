@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Draws bitmap 101, the wizard's side picture: 120 x 260 pixels, 8 bits per pixel.
+"""Draws the wizard's side picture: 120 x 260 pixels at 100 % (bitmap 101), 8 bits per pixel,
+and the same drawing at a larger display scale (150 x 325 at 125 %, and so on).
+
+The larger pictures are drawn at their own size, not enlarged: every shape is measured in the
+100 % picture's pixels and sampled at the finer grid, so that outlines stay as sharp.
 
 A soft vertical gradient with a camera aperture framed by the corner marks of a screen
 capture. The palette is 32 steps of the gradient times 8 strengths of a light overlay, so
 that the motif blends into the background with 256 colours; ordered dithering hides the
 steps of the gradient.
 
-Usage: make_side_picture.py OUTPUT.bmp
+Usage: make_side_picture.py [--percent P] OUTPUT.bmp     (P: 100 by default, 125, 150, 200)
 """
 
 import math
@@ -120,42 +124,53 @@ def overlay(x, y, edges):
     return strength
 
 
-def pixels():
+def size(scale):
+    return round(WIDTH * scale), round(HEIGHT * scale)
+
+
+def pixels(scale):
     edges = blade_edges()
+    width, height = size(scale)
     rows = []
-    for y in range(HEIGHT):
+    for y in range(height):
         row = bytearray()
-        for x in range(WIDTH):
+        for x in range(width):
             threshold = (BAYER4[y % 4][x % 4] + 0.5) / 16.0
             total = 0.0
             for sy in range(SUBSAMPLES):
                 for sx in range(SUBSAMPLES):
-                    total += overlay(x + (sx + 0.5) / SUBSAMPLES, y + (sy + 0.5) / SUBSAMPLES, edges)
+                    total += overlay((x + (sx + 0.5) / SUBSAMPLES) / scale,
+                                     (y + (sy + 0.5) / SUBSAMPLES) / scale, edges)
             light = total / (SUBSAMPLES * SUBSAMPLES)
             level = min(OVERLAY_STEPS - 1, int(light * (OVERLAY_STEPS - 1) + threshold))
             # A gentle curve keeps the top darker for longer.
-            position = (y / (HEIGHT - 1)) ** 1.15 * (GRADIENT_STEPS - 1)
+            position = (y / (height - 1)) ** 1.15 * (GRADIENT_STEPS - 1)
             step = min(GRADIENT_STEPS - 1, int(position + threshold))
             row.append(level * GRADIENT_STEPS + step)
         rows.append(bytes(row))
     return rows
 
 
-def write_bmp(path):
+def write_bmp(path, scale):
     colours = palette()
     assert len(colours) == 256
-    stride = (WIDTH + 3) & ~3
-    image = b"".join(row + b"\0" * (stride - WIDTH) for row in reversed(pixels()))  # bottom-up
+    width, height = size(scale)
+    stride = (width + 3) & ~3
+    image = b"".join(row + b"\0" * (stride - width) for row in reversed(pixels(scale)))  # bottom-up
     colour_table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in colours)
     offset = 14 + 40 + len(colour_table)
     file_header = struct.pack("<2sIHHI", b"BM", offset + len(image), 0, 0, offset)
-    info_header = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 8, 0, len(image),
+    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(image),
                               2835, 2835, 256, 0)
     with open(path, "wb") as out:
         out.write(file_header + info_header + colour_table + image)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_side_picture.py OUTPUT.bmp")
-    write_bmp(sys.argv[1])
+    arguments = sys.argv[1:]
+    percent = "100"
+    if len(arguments) == 3 and arguments[0] == "--percent":
+        percent, arguments = arguments[1], arguments[2:]
+    if len(arguments) != 1 or not percent.isdigit() or not 100 <= int(percent) <= 400:
+        sys.exit("usage: make_side_picture.py [--percent P] OUTPUT.bmp   (P from 100 to 400)")
+    write_bmp(arguments[0], int(percent) / 100)

@@ -6,14 +6,19 @@
 #define IDC_STATIC (-1)
 #endif
 
-// Bitmap, dialog templates.
-#define IDB_SIDE_PICTURE 101
-#define IDD_SETUP        103
-#define IDD_AGREEMENT    104
-#define IDD_INTO         105
-#define IDD_FOLDER       106
-#define IDD_GROUP        107
-#define IDD_START        108
+// Bitmaps: the side picture drawn for 100 % (101) and for the larger display scales.
+#define IDB_SIDE_PICTURE     101
+#define IDB_SIDE_PICTURE_125 125
+#define IDB_SIDE_PICTURE_150 150
+#define IDB_SIDE_PICTURE_200 200
+
+// Dialog templates.
+#define IDD_SETUP     103
+#define IDD_AGREEMENT 104
+#define IDD_INTO      105
+#define IDD_FOLDER    106
+#define IDD_GROUP     107
+#define IDD_START     108
 
 // Controls of the frame (103).
 #define IDC_BACK         3

@@ -5,14 +5,22 @@
 set -euo pipefail
 BUILD="$1"; shift
 if [ "${1:-}" = "--wizard" ]; then
-    OUT="$(dirname "$BUILD")/wizard-screenshots"
+    # --dpi N: the wizard at another display scale (120, 144, 192), its pictures in a folder of
+    # their own.
+    DPI=""
+    if [ "${2:-}" = "--dpi" ]; then
+        DPI="${3:?--dpi needs a number of dots per inch}"
+        [[ "$DPI" =~ ^[0-9]+$ ]] && [ "$DPI" -ge 96 ] && [ "$DPI" -le 480 ] \
+            || { echo "--dpi takes a number from 96 to 480" >&2; exit 2; }
+    fi
+    OUT="$(dirname "$BUILD")/wizard-screenshots${DPI:+/${DPI}dpi}"
     echo
-    echo "== The installation wizard, page after page, under display $DISPLAY"
+    echo "== The installation wizard, page after page, under display $DISPLAY${DPI:+ at $DPI DPI}"
     echo
     echo "The wizard runs through its welcome, agreement, type and folder, program group and ready"
     echo "pages, the installing look and the finished looks (nothing is installed); a picture of"
     echo "each is saved in $OUT:"
-    "$(dirname "$0")/wizard_screenshots.sh" "$BUILD" "$OUT" | sed 's/^/    /'
+    "$(dirname "$0")/wizard_screenshots.sh" "$BUILD" "$OUT" ${DPI:+"$DPI"} | sed 's/^/    /'
     exit 0
 fi
 

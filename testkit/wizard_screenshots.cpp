@@ -106,6 +106,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     g_output = argv[1];
     CreateDirectoryW(g_output.c_str(), nullptr);
+    HDC screen = GetDC(nullptr);
+    fwprintf(stderr, L"display at %d DPI\n", GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring source = std::wstring(temp) + L"glt-wizard-shots";

@@ -21,28 +21,6 @@ namespace {
 
 using namespace glt::test;
 
-// The wizard frame of a process: the visible dialog with the frame's Back button (its message
-// boxes carry the same caption).
-HWND FindWizard(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        HWND found = nullptr;
-    } search{pid};
-    EnumWindows(
-        [](HWND w, LPARAM lp) CALLBACK -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner == s->pid && IsWindowVisible(w) && GetDlgItem(w, 3) && GetDlgItem(w, IDOK)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 std::wstring TextOf(HWND w) {
     wchar_t text[256] = {};
     DWORD_PTR copied = 0;

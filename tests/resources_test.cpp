@@ -1,5 +1,5 @@
 // The other resources of the compiled resource script, read back from this program's own module
-// (the resources are linked into every test program): the side picture, the manifest and the
+// (the resources are linked into every test program): the side pictures, the manifest and the
 // version information.
 #include <windows.h>
 
@@ -16,32 +16,41 @@ namespace {
 
 using glt::test::OwnModule;
 
-TEST(Resources, SidePictureIsA256ColourPictureOf120By260) {
-    auto* picture =
-        static_cast<HBITMAP>(LoadImageW(OwnModule(), MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ASSERT_NE(picture, nullptr);
-    DIBSECTION dib = {};
-    ASSERT_EQ(GetObjectW(picture, sizeof dib, &dib), static_cast<int>(sizeof dib));
-    EXPECT_EQ(dib.dsBm.bmWidth, 120);
-    EXPECT_EQ(dib.dsBm.bmHeight, 260);
-    EXPECT_EQ(dib.dsBm.bmBitsPixel, 8);
+// Bitmap 101 and the same picture drawn for the larger display scales, each at its own size.
+TEST(Resources, SidePicturesAre256ColourPicturesOf120By260AndTheirScales) {
+    struct Drawing {
+        int id;
+        LONG width, height;
+    };
+    const Drawing drawings[] = {{101, 120, 260}, {125, 150, 325}, {150, 180, 390}, {200, 240, 520}};
+    for (const Drawing& d : drawings) {
+        SCOPED_TRACE(testing::Message() << "bitmap " << d.id);
+        auto* picture = static_cast<HBITMAP>(
+            LoadImageW(OwnModule(), MAKEINTRESOURCEW(d.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        ASSERT_NE(picture, nullptr);
+        DIBSECTION dib = {};
+        ASSERT_EQ(GetObjectW(picture, sizeof dib, &dib), static_cast<int>(sizeof dib));
+        EXPECT_EQ(dib.dsBm.bmWidth, d.width);
+        EXPECT_EQ(dib.dsBm.bmHeight, d.height);
+        EXPECT_EQ(dib.dsBm.bmBitsPixel, 8);
 
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    RGBQUAD colours[256];
-    EXPECT_EQ(GetDIBColorTable(dc, 0, 256, colours), 256u);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, picture);
+        RGBQUAD colours[256];
+        EXPECT_EQ(GetDIBColorTable(dc, 0, 256, colours), 256u);
+        SelectObject(dc, old);
+        DeleteDC(dc);
 
-    // A drawn picture, not a flat fill: the pixels use a good part of the palette.
-    std::set<std::uint8_t> used;
-    const auto* bits = static_cast<const std::uint8_t*>(dib.dsBm.bmBits);
-    ASSERT_NE(bits, nullptr);
-    for (int y = 0; y < dib.dsBm.bmHeight; ++y) {
-        for (int x = 0; x < dib.dsBm.bmWidth; ++x) used.insert(bits[y * dib.dsBm.bmWidthBytes + x]);
+        // A drawn picture, not a flat fill: the pixels use a good part of the palette.
+        std::set<std::uint8_t> used;
+        const auto* bits = static_cast<const std::uint8_t*>(dib.dsBm.bmBits);
+        ASSERT_NE(bits, nullptr);
+        for (int y = 0; y < dib.dsBm.bmHeight; ++y) {
+            for (int x = 0; x < dib.dsBm.bmWidth; ++x) used.insert(bits[y * dib.dsBm.bmWidthBytes + x]);
+        }
+        EXPECT_GE(used.size(), 64u);
+        DeleteObject(picture);
     }
-    EXPECT_GE(used.size(), 64u);
-    DeleteObject(picture);
 }
 
 std::wstring VersionString(const std::vector<BYTE>& block, const wchar_t* name) {

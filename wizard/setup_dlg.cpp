@@ -7,6 +7,7 @@
 #include "res/resource.h"
 #include "wizard/folder_page.h"
 #include "wizard/group_page.h"
+#include "wizard/side_picture.h"
 #include "wizard/start_page.h"
 #include "wizard/welcome_pages.h"
 
@@ -28,6 +29,7 @@ BOOL CSetupDlg::OnInitDialog() {
     m_strSavedNext = m_btnNext.GetWindowText();
     m_strSavedCancel = m_btnCancel.GetWindowText();
     SetWindowText(LoadResString(IDS_STARTUP_CAPTION));
+    ShowPictureForScale();
     FitPictureInsideBorder();
     NextStep();
     return FALSE;  // the step has set the focus
@@ -121,6 +123,23 @@ void CSetupDlg::PlacePage() {
     m_btnNext.EnableWindow(TRUE);
     m_btnNext.SetFocus();
     MovePageBesidePicture();
+}
+
+// The dialog grows with the display's scale and the template's bitmap does not: a drawing made
+// for the picture's size at this scale replaces it, or a larger one scaled down to that size.
+void CSetupDlg::ShowPictureForScale() {
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    const SIZE size = SidePictureSize(module, m_hWnd);
+    if (size.cx <= 0 || size.cy <= 0) return;  // the template's picture stays
+    const SidePictureChoice choice = ChooseSidePicture(module, size);
+    if (choice.bitmapId == 0 || (choice.bitmapId == IDB_SIDE_PICTURE && !choice.scaled)) return;
+    GdiBitmap picture = MakeSidePicture(module, choice, size);
+    if (!picture) return;
+    const auto previous = reinterpret_cast<HBITMAP>(
+        m_picture.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture.get())));
+    // The template's bitmap was loaded by the control for itself and is nobody else's.
+    if (previous != nullptr && previous != picture.get()) DeleteObject(previous);
+    m_sidePicture = std::move(picture);
 }
 
 // The picture control takes the size of its bitmap, and its sunken border then takes its room

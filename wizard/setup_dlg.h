@@ -3,6 +3,7 @@
 // finish actions.
 #pragma once
 
+#include "core/handles.h"
 #include "core/setup_options.h"
 #include "framework/dialog.h"
 #include "framework/wnd.h"
@@ -54,11 +55,15 @@ private:
     // The template texts of the Next and Cancel buttons, saved when the frame opens.
     std::wstring m_strSavedNext;
     std::wstring m_strSavedCancel;
+    // The side picture for the display's scale when it is not the template's own bitmap; the
+    // control shows it but does not own it.
+    GdiBitmap m_sidePicture;
 
     // False when the current page refused to close; nothing changed then.
     bool NextStep();
     void OnBack();
     void PlacePage();
+    void ShowPictureForScale();
     void FitPictureInsideBorder();
     void MovePageBesidePicture();
     void RunInstallation();

@@ -73,6 +73,26 @@ void ExpectBuildArchitecture(HANDLE process, const std::wstring& cmd) {
         << Narrow(cmd) << (kShippingBuild ? " did not run as a 32-bit process under WoW64" : " ran under WoW64");
 }
 
+HWND FindWizard(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found = nullptr;
+    } search{pid};
+    EnumWindows(
+        [](HWND w, LPARAM lp) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == s->pid && IsWindowVisible(w) && GetDlgItem(w, 3) && GetDlgItem(w, IDOK)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::vector<std::wstring> TemporaryCopies() {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);

@@ -56,6 +56,10 @@ std::vector<std::wstring> TemporaryCopies();
 // Waits until no process runs from such a copy; true when none is left.
 bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs);
 
+// The wizard frame of a process: its visible dialog with the frame's Back and Next buttons (its
+// message boxes carry the same caption); null while there is none.
+HWND FindWizard(DWORD pid);
+
 // Sets the Windows version that Wine reports to programs started from now on ("win7", "win10",
 // "winxp64").
 void SetWindowsVersion(const wchar_t* version);
