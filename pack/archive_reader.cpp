@@ -63,7 +63,8 @@ DecodeResult DecodeStream(const LocatedArchive& archive, size_t stream, EntrySin
             SizeT inSize = inLeft;
             ELzmaStatus status;
             // The stream carries no end mark: each entry asks for exactly its own bytes.
-            const SRes result = LzmaDec_DecodeToBuf(&decoder, out.data(), &outSize, in, &inSize, LZMA_FINISH_ANY, &status);
+            const SRes result =
+                LzmaDec_DecodeToBuf(&decoder, out.data(), &outSize, in, &inSize, LZMA_FINISH_ANY, &status);
             in += inSize;
             inLeft -= inSize;
             if (result != SZ_OK || (outSize == 0 && inSize == 0)) return DecodeResult::Damaged;

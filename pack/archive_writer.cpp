@@ -108,10 +108,9 @@ std::vector<std::vector<size_t>> SplitIntoStreams(const std::vector<SourceFile>&
     for (const auto& f : files) total += f.size;
     unsigned count = wanted;
     if (count == 0)
-        count = total < kOneStreamBelow
-                    ? 1
-                    : static_cast<unsigned>(std::clamp<uint64_t>((total + kBytesPerStream - 1) / kBytesPerStream, 2,
-                                                                 kMaxAutoStreams));
+        count = total < kOneStreamBelow ? 1
+                                        : static_cast<unsigned>(std::clamp<uint64_t>(
+                                              (total + kBytesPerStream - 1) / kBytesPerStream, 2, kMaxAutoStreams));
     count = static_cast<unsigned>(std::min<size_t>(count, files.size()));
     std::vector<std::vector<size_t>> streams(1);
     uint64_t running = 0;
@@ -259,7 +258,8 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
     }
     if (stub.size() > sectionsEnd) {
         // A signed or otherwise extended stub: the archive must follow its sections directly.
-        report.error = Utf8(options.stub) + ": the stub has data after its sections (sign the packed file, not the stub)";
+        report.error =
+            Utf8(options.stub) + ": the stub has data after its sections (sign the packed file, not the stub)";
         return false;
     }
 
@@ -273,13 +273,12 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
         for (size_t i : order) bytes += files[i].size;
         largest = std::max(largest, bytes);
     }
-    const auto dictionary =
-        static_cast<uint32_t>(std::clamp<uint64_t>(largest, kMinDictionary, kMaxDictionary));
+    const auto dictionary = static_cast<uint32_t>(std::clamp<uint64_t>(largest, kMinDictionary, kMaxDictionary));
 
     std::vector<EncodedStream> encoded(split.size());
     std::atomic<size_t> nextStream{0};
-    const unsigned workers = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
-                                                             static_cast<unsigned>(split.size())));
+    const unsigned workers =
+        std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(split.size())));
     std::vector<std::thread> threads;
     for (unsigned w = 0; w < workers; ++w)
         threads.emplace_back([&] {
@@ -324,7 +323,8 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
         for (const auto& e : encoded)
             out.write(reinterpret_cast<const char*>(e.packed.data()), static_cast<std::streamsize>(e.packed.size()));
         // A signature appended later starts on an 8-byte boundary.
-        out.write(zeros.data(), static_cast<std::streamsize>(ArchiveOffsetAfter(header.TotalBytes()) - header.TotalBytes()));
+        out.write(zeros.data(),
+                  static_cast<std::streamsize>(ArchiveOffsetAfter(header.TotalBytes()) - header.TotalBytes()));
         out.close();
         std::error_code code;
         if (!out) {

@@ -1,6 +1,7 @@
 // Installations through the wizard from end to end: the real setup.exe in a fresh Wine prefix,
 // its pages gone through by pressing Next as a user would, or cancelled, and the prefix looked
 // at afterwards.
+#include "res/resource.h"
 #include "support/file_tree.h"
 #include "support/installation_checks.h"
 #include "support/messages.h"
@@ -47,6 +48,24 @@ std::vector<std::wstring> PressNextToTheEnd(ChildProcess& setup, size_t mostPres
         Sleep(200);
     }
     return pressed;
+}
+
+// A control of the frame's current page, by its id.
+HWND PageControl(HWND frame, int id) {
+    struct Search {
+        int id;
+        HWND found = nullptr;
+    } search{id};
+    EnumChildWindows(
+        frame,
+        [](HWND w, LPARAM lp) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            if (GetDlgCtrlID(w) != s->id || !IsWindowVisible(w)) return TRUE;
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 class InteractiveInstallation : public Scenario {};
@@ -114,6 +133,38 @@ TEST_F(InteractiveInstallation, SconfInstallsSilentlyThenShowsOnlyTheFinishedPag
     EXPECT_EQ(pressed, std::vector<std::wstring>{L"&Terminer >"});
     EXPECT_TRUE(WaitForProductEvent(L"regonly"));
     EXPECT_TRUE(OpenedAddresses().empty()) << "a silent installation opens no page";
+}
+
+// The folder cannot be made (a file has its parent's name): the installation fails, and the one
+// page the user sees says so and where the log is, with nothing offered to run.
+TEST_F(InteractiveInstallation, AFailedInstallationSaysSoOnTheFinishedPage) {
+    MakePayload(kPayload);
+    ASSERT_TRUE(WriteText(L"C:\\Blocked", "a file where a folder should be"));
+    const std::wstring dir = L"C:\\Blocked\\Glintora 7";
+    const std::wstring log = L"C:\\glintora setup.log";
+    ChildProcess setup;
+    ASSERT_TRUE(setup.Start(
+        Quote(std::wstring(kPayload) + L"\\setup.exe") + L" -sconf -instdir " + Quote(dir) + L" -log " + Quote(log),
+        kPayload));
+    HWND frame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (frame = FindWizard(setup.pid())) != nullptr; }, 60000));
+    HWND line = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (line = PageControl(frame, IDC_READY_LINE)) != nullptr; }, 30000));
+    EXPECT_EQ(Narrow(TextOf(line)),
+              "L'installation d'Glintora 7 a \u00e9chou\u00e9 : le programme n'a pas pu \u00eatre copi\u00e9 dans le "
+              "dossier\nC:\\Blocked\\Glintora 7\nV\u00e9rifiez que ce dossier peut \u00eatre cr\u00e9\u00e9 et "
+              "modifi\u00e9, puis relancez l'installation.");
+    const HWND hint = PageControl(frame, IDC_READY_HINT);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(Narrow(TextOf(hint)),
+              "Le journal de l'installation indique ce qui s'est pass\u00e9 :\nC:\\glintora setup.log");
+    EXPECT_EQ(PageControl(frame, IDC_RUN_OR_RESTART), nullptr) << "nothing to run after a failure";
+    const auto pressed = PressNextToTheEnd(setup);
+    ASSERT_TRUE(setup.Wait(30000));
+    EXPECT_EQ(setup.ExitCode(), 1603u);
+    EXPECT_EQ(pressed, std::vector<std::wstring>{L"&Terminer >"});
+    EXPECT_NE(ReadFileBytes(log).find("exit code 1603"), std::string::npos);
+    EXPECT_TRUE(ProductEvents().empty()) << "nothing was started";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The one-file setup as a user downloads it: packed from the sample payload by glt-pack, started
 // from a downloads folder, checked whole before anything is written, unpacked into a private
 // folder, and ending with the setup's own exit code.
-#include "pack/archive_reader.h"
 #include "pack/archive_writer.h"
+#include "pack/tests/hostile_archive.h"
 #include "support/host_programs.h"
 #include "support/installation_checks.h"
 #include "support/messages.h"
@@ -173,24 +173,10 @@ TEST_F(OneFileSetup, AnEntryThatClimbsOutIsRefused) {
     MakePayload(kPayload);
     ASSERT_NO_FATAL_FAILURE(PackUnchecked(kPayload, m_file));
     const std::string whole = ReadFileBytes(m_file);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
-    LocatedArchive archive;
-    ASSERT_EQ(LocateArchive(bytes, whole.size(), archive), ArchiveProblem::None);
-    const std::string victim = "..\\..\\..\\..\\..\\..\\Windows\\glt-planted.dll";
-    ArchiveIndex index = archive.index;
-    index.entries.back().path = victim;
-    const auto indexBytes = EncodeIndex(index);
-    ArchiveHeader header = archive.header;
-    header.indexBytes = indexBytes.size();
-    header.indexCrc = Crc32(indexBytes.data(), indexBytes.size());
-    const auto headerBytes = EncodeHeader(header);
-    const size_t start = static_cast<size_t>(archive.data - bytes) - static_cast<size_t>(archive.header.indexBytes) -
-                         kArchiveHeaderBytes;
-    std::string hostile = whole.substr(0, start);
-    hostile.append(headerBytes.begin(), headerBytes.end());
-    hostile.append(indexBytes.begin(), indexBytes.end());
-    hostile.append(reinterpret_cast<const char*>(archive.data), static_cast<size_t>(archive.header.dataBytes));
-    ASSERT_TRUE(WriteText(m_file, hostile));
+    const auto hostile = glt::pack_test::WithLastEntryPath(std::vector<uint8_t>(whole.begin(), whole.end()),
+                                                           "..\\..\\..\\..\\..\\..\\Windows\\glt-planted.dll");
+    ASSERT_FALSE(hostile.empty());
+    ASSERT_TRUE(WriteText(m_file, std::string(hostile.begin(), hostile.end())));
 
     const SetupRun run = RunOneFile(m_file, L"-s");
     EXPECT_EQ(run.exitCode, 1620u);

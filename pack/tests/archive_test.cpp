@@ -2,6 +2,7 @@
 // cut or hostile archive must be refused before anything is unpacked.
 #include "pack/archive_reader.h"
 #include "pack/archive_writer.h"
+#include "pack/tests/hostile_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,11 @@ protected:
         std::vector<uint8_t> text, noise(300000);
         for (int i = 0; i < 20000; ++i) text.push_back(static_cast<uint8_t>("Glintora 7 capture\r\n"[i % 20]));
         for (auto& b : noise) b = static_cast<uint8_t>(random());
-        m_files = {{"readme.txt", text},    {"noise.bin", noise}, {"empty.dat", {}},
-                   {"x64\\deep.bin", noise}, {"lang\\fr.txt", text}};
+        m_files = {{"readme.txt", text},
+                   {"noise.bin", noise},
+                   {"empty.dat", {}},
+                   {"x64\\deep.bin", noise},
+                   {"lang\\fr.txt", text}};
         for (const auto& [name, bytes] : m_files) {
             std::string relative = name;
             std::replace(relative.begin(), relative.end(), '\\', '/');
@@ -131,8 +135,8 @@ TEST_F(ArchiveTest, ACutOrChangedFileIsRefusedBeforeAnythingIsDecoded) {
     const size_t dataStart = static_cast<size_t>(probe.data - whole.data());
     struct Case {
         const char* what;
-        size_t cutTo;     // 0: keep the size
-        size_t flipAt;    // SIZE_MAX: flip nothing
+        size_t cutTo;   // 0: keep the size
+        size_t flipAt;  // SIZE_MAX: flip nothing
         ArchiveProblem expected;
     } cases[] = {
         {"cut in the data", whole.size() - 100, SIZE_MAX, ArchiveProblem::Truncated},
@@ -159,20 +163,11 @@ TEST_F(ArchiveTest, AnEntryThatLeavesTheFolderIsRefusedEvenWithValidChecksums) {
     const auto whole = ReadAll(Pack(1));
     LocatedArchive good;
     ASSERT_EQ(LocateArchive(whole.data(), whole.size(), good), ArchiveProblem::None);
-    for (const std::string hostile : {"..\\evil.dll", "lang\\..\\..\\evil.dll", "C:\\Windows\\evil.dll",
-                                      "\\\\server\\share\\evil.dll", "x64/../evil.dll", "NUL", "lang\\aux.txt",
-                                      "lang\\", "evil.dll.", "a:stream"}) {
-        ArchiveIndex index = good.index;
-        index.entries.back().path = hostile;
-        const auto indexBytes = EncodeIndex(index);
-        ArchiveHeader header = good.header;
-        header.indexBytes = indexBytes.size();
-        header.indexCrc = Crc32(indexBytes.data(), indexBytes.size());
-        const auto headerBytes = EncodeHeader(header);
-        std::vector<uint8_t> file(whole.begin(), whole.begin() + 0x400);
-        file.insert(file.end(), headerBytes.begin(), headerBytes.end());
-        file.insert(file.end(), indexBytes.begin(), indexBytes.end());
-        file.insert(file.end(), good.data, good.data + good.header.dataBytes);
+    for (const std::string hostile :
+         {"..\\evil.dll", "lang\\..\\..\\evil.dll", "C:\\Windows\\evil.dll", "\\\\server\\share\\evil.dll",
+          "x64/../evil.dll", "NUL", "lang\\aux.txt", "lang\\", "evil.dll.", "a:stream"}) {
+        const auto file = glt::pack_test::WithLastEntryPath(whole, hostile);
+        ASSERT_FALSE(file.empty());
         LocatedArchive archive;
         EXPECT_EQ(LocateArchive(file.data(), file.size(), archive), ArchiveProblem::Damaged) << hostile;
     }

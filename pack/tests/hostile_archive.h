@@ -1,0 +1,35 @@
+// What an attacker would make of a one-file setup: its archive rewritten so that the last entry
+// carries another path, with every checksum made valid again. Shared by the packer's own tests
+// and the scenarios that run such a file.
+#pragma once
+
+#include "pack/archive_reader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glt::pack_test {
+
+// The whole file with the last entry's path replaced; empty when the file holds no archive.
+inline std::vector<uint8_t> WithLastEntryPath(const std::vector<uint8_t>& file, const std::string& path) {
+    LocatedArchive archive;
+    if (LocateArchive(file.data(), file.size(), archive) != ArchiveProblem::None || archive.index.entries.empty())
+        return {};
+    ArchiveIndex index = archive.index;
+    index.entries.back().path = path;
+    const std::vector<uint8_t> indexBytes = EncodeIndex(index);
+    ArchiveHeader header = archive.header;
+    header.indexBytes = indexBytes.size();
+    header.indexCrc = Crc32(indexBytes.data(), indexBytes.size());
+    const std::vector<uint8_t> headerBytes = EncodeHeader(header);
+    const size_t start = static_cast<size_t>(archive.data - file.data()) -
+                         static_cast<size_t>(archive.header.indexBytes) - kArchiveHeaderBytes;
+    std::vector<uint8_t> hostile(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(start));
+    hostile.insert(hostile.end(), headerBytes.begin(), headerBytes.end());
+    hostile.insert(hostile.end(), indexBytes.begin(), indexBytes.end());
+    hostile.insert(hostile.end(), archive.data, archive.data + static_cast<size_t>(archive.header.dataBytes));
+    return hostile;
+}
+
+}  // namespace glt::pack_test
