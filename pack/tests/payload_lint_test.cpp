@@ -11,12 +11,6 @@
 
 namespace {
 
-std::vector<std::string> Formatted(const std::vector<LintFinding>& findings) {
-    std::vector<std::string> lines;
-    for (const auto& finding : findings) lines.push_back(FormatFinding(finding));
-    return lines;
-}
-
 TEST(PayloadLint, AValidFolderHasNoFindings) {
     TempFolder folder;
     LayOutValidPayload(folder.Path());

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::vector<std::string> Formatted(const std::vector<LintFinding>& findings) {
-    std::vector<std::string> lines;
-    for (const auto& finding : findings) lines.push_back(FormatFinding(finding));
-    return lines;
-}
-
 TEST(PayloadLogFor, WritesFoldersFirstThenEachFileByItsKind) {
     TempFolder folder;
     LayOutPayloadFiles(folder.Path());

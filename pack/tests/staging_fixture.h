@@ -2,6 +2,8 @@
 // version resource, and a payload the setup takes as it is.
 #pragma once
 
+#include "pack/payload_lint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +99,13 @@ public:
 private:
     fs::path m_path;
 };
+
+// The findings as the program prints them, for comparing whole lists.
+inline std::vector<std::string> Formatted(const std::vector<LintFinding>& findings) {
+    std::vector<std::string> lines;
+    for (const auto& finding : findings) lines.push_back(FormatFinding(finding));
+    return lines;
+}
 
 inline void WriteBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
