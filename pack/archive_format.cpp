@@ -223,14 +223,22 @@ bool DecodeIndex(const uint8_t* bytes, size_t size, const ArchiveHeader& header,
         e.fileTime = r.U64();
         e.crc = r.U32();
         const uint16_t pathBytes = r.U16();
-        if (!r.ok() || pathBytes > r.left() || e.stream >= header.streamCount || e.stream < lastStream) return false;
+        if (!r.ok() || pathBytes > r.left() || e.stream < lastStream) return false;
         e.path.resize(pathBytes);
         r.Bytes(e.path.data(), pathBytes);
-        const ArchiveStream& s = index.streams[e.stream];
-        if (e.offset != filled[e.stream] || e.size > s.unpackedBytes - e.offset || !IsPlainRelativePath(e.path))
-            return false;
-        filled[e.stream] += e.size;
+        if (!IsPlainRelativePath(e.path)) return false;
         lastStream = e.stream;
+        if (e.stream == kCopyOfEntry) {
+            if (e.offset >= index.entries.size()) return false;
+            const ArchiveEntry& original = index.entries[static_cast<size_t>(e.offset)];
+            if (original.stream == kCopyOfEntry || original.size != e.size || original.crc != e.crc) return false;
+            index.entries.push_back(std::move(e));
+            continue;
+        }
+        if (e.stream >= header.streamCount) return false;
+        const ArchiveStream& s = index.streams[e.stream];
+        if (e.offset != filled[e.stream] || e.size > s.unpackedBytes - e.offset) return false;
+        filled[e.stream] += e.size;
         index.entries.push_back(std::move(e));
     }
     if (!r.ok() || r.left() != 0) return false;

@@ -47,9 +47,14 @@ struct ArchiveStream {
     uint8_t properties[kLzmaPropertyBytes] = {};
 };
 
+// An entry whose content is that of an earlier entry (a file shipped twice, as the setup is under
+// its two names) is stored once: its stream is kCopyOfEntry and its offset the earlier entry's
+// number. Such entries come after all others.
+inline constexpr uint32_t kCopyOfEntry = 0xFFFFFFFFu;
+
 struct ArchiveEntry {
     uint32_t stream = 0;
-    uint64_t offset = 0;  // in the stream's unpacked bytes
+    uint64_t offset = 0;  // in the stream's unpacked bytes; for a copy, the number of its original
     uint64_t size = 0;
     uint64_t fileTime = 0;  // 100 ns since 1601-01-01 UTC, as Windows keeps it
     uint32_t crc = 0;
@@ -71,8 +76,9 @@ std::vector<uint8_t> EncodeIndex(const ArchiveIndex& index);
 // beyond the limits above.
 bool DecodeHeader(const uint8_t* bytes, size_t size, ArchiveHeader& header);
 // Checks the index against the header: CRC, every stream inside the data and in order, every
-// entry inside its stream, the entries of each stream back to back in order, the unpacked total,
-// and every path relative and plain (no empty, "." or ".." part, no drive, no ":" or "/").
+// entry inside its stream, the entries of each stream back to back in order, every copy naming an
+// earlier stored entry of its size and CRC, the unpacked total, and every path relative and plain
+// (no empty, "." or ".." part, no drive, no ":" or "/").
 bool DecodeIndex(const uint8_t* bytes, size_t size, const ArchiveHeader& header, ArchiveIndex& index);
 
 // Whether a relative path of the archive is one a stub may create inside its folder.

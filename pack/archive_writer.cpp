@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr uint32_t kMaxDictionary = 64u << 20;
 constexpr uint32_t kMinDictionary = 1u << 16;
 // Below this a payload stays one stream: splitting it would cost more size than it saves time.
-constexpr uint64_t kOneStreamBelow = 4u << 20;
+constexpr uint64_t kOneStreamBelow = 16u << 20;
 constexpr uint64_t kBytesPerStream = 40u << 20;
 constexpr unsigned kMaxAutoStreams = 8;
 
@@ -28,6 +29,8 @@ struct SourceFile {
     std::string name;  // relative, backslashes, UTF-8
     uint64_t size = 0;
     uint64_t fileTime = 0;
+    uint32_t crc = 0;
+    size_t copyOf = SIZE_MAX;  // the earlier file of the same content, stored in its place
 };
 
 std::string Utf8(const fs::path& path) {
@@ -101,26 +104,92 @@ bool ListFiles(const fs::path& staging, std::vector<SourceFile>& files, std::str
     return true;
 }
 
-// The files of each stream: runs in the sorted order, cut where the running total passes the
-// stream's share.
+bool ReadCrc(SourceFile& file) {
+    std::ifstream in(file.path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    uint32_t crc = 0;
+    uint64_t read = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        crc = Crc32(buffer.data(), got, crc);
+        read += got;
+    }
+    file.crc = crc;
+    return !in.bad() && read == file.size;
+}
+
+bool SameContent(const fs::path& a, const fs::path& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+            return false;
+    }
+    return !first.bad() && !second.bad() && first.eof() && second.eof();
+}
+
+// A file shipped twice (the setup under its two names) is stored once: each later file of the
+// same content is marked as a copy of the first.
+bool FindCopies(std::vector<SourceFile>& files, std::string& error) {
+    std::map<std::pair<uint64_t, uint32_t>, std::vector<size_t>> byIdentity;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!ReadCrc(files[i])) {
+            error = files[i].name + ": cannot be read";
+            return false;
+        }
+        auto& alike = byIdentity[{files[i].size, files[i].crc}];
+        for (size_t earlier : alike)
+            if (SameContent(files[earlier].path, files[i].path)) {
+                files[i].copyOf = earlier;
+                break;
+            }
+        if (files[i].copyOf == SIZE_MAX) alike.push_back(i);
+    }
+    return true;
+}
+
+// The stored files of each stream: runs in the sorted order, as even as runs can be (the least
+// largest stream that a run-by-run cut allows, found by bisection).
 std::vector<std::vector<size_t>> SplitIntoStreams(const std::vector<SourceFile>& files, unsigned wanted) {
-    uint64_t total = 0;
-    for (const auto& f : files) total += f.size;
+    std::vector<size_t> stored;
+    uint64_t total = 0, biggest = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].copyOf == SIZE_MAX) {
+            stored.push_back(i);
+            total += files[i].size;
+            biggest = std::max(biggest, files[i].size);
+        }
     unsigned count = wanted;
     if (count == 0)
         count = total < kOneStreamBelow ? 1
                                         : static_cast<unsigned>(std::clamp<uint64_t>(
                                               (total + kBytesPerStream - 1) / kBytesPerStream, 2, kMaxAutoStreams));
-    count = static_cast<unsigned>(std::min<size_t>(count, files.size()));
-    std::vector<std::vector<size_t>> streams(1);
-    uint64_t running = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const uint64_t share = total * streams.size() / count;
-        if (!streams.back().empty() && running >= share && streams.size() < count) streams.emplace_back();
-        streams.back().push_back(i);
-        running += files[i].size;
+    count = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(count, stored.size())));
+    auto cut = [&](uint64_t capacity) {
+        std::vector<std::vector<size_t>> streams(1);
+        uint64_t running = 0;
+        for (size_t i : stored) {
+            if (!streams.back().empty() && running + files[i].size > capacity) {
+                streams.emplace_back();
+                running = 0;
+            }
+            streams.back().push_back(i);
+            running += files[i].size;
+        }
+        return streams;
+    };
+    uint64_t low = std::max<uint64_t>(biggest, (total + count - 1) / count), high = std::max<uint64_t>(total, 1);
+    while (low < high) {
+        const uint64_t middle = low + (high - low) / 2;
+        if (cut(middle).size() <= count)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return streams;
+    return cut(low);
 }
 
 void* Allocate(void*, size_t size) { return size == 0 ? nullptr : ::operator new(size, std::nothrow); }
@@ -264,7 +333,7 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
     }
 
     std::vector<SourceFile> files;
-    if (!ListFiles(options.staging, files, report.error)) return false;
+    if (!ListFiles(options.staging, files, report.error) || !FindCopies(files, report.error)) return false;
     const auto split = SplitIntoStreams(files, options.streams);
 
     uint64_t largest = 0;
@@ -288,6 +357,7 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
 
     ArchiveIndex index;
     ArchiveHeader header;
+    std::vector<size_t> entryOf(files.size(), SIZE_MAX);
     for (size_t s = 0; s < encoded.size(); ++s) {
         if (!encoded[s].error.empty()) {
             report.error = encoded[s].error;
@@ -300,9 +370,15 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
         uint64_t offset = 0;
         for (size_t k = 0; k < split[s].size(); ++k) {
             const SourceFile& f = files[split[s][k]];
+            entryOf[split[s][k]] = index.entries.size();
             index.entries.push_back({static_cast<uint32_t>(s), offset, f.size, f.fileTime, encoded[s].crcs[k], f.name});
             offset += f.size;
         }
+    }
+    for (const SourceFile& f : files) {
+        if (f.copyOf == SIZE_MAX) continue;
+        const ArchiveEntry& original = index.entries[entryOf[f.copyOf]];
+        index.entries.push_back({kCopyOfEntry, entryOf[f.copyOf], f.size, f.fileTime, original.crc, f.name});
     }
     const std::vector<uint8_t> indexBytes = EncodeIndex(index);
     header.entryCount = static_cast<uint32_t>(index.entries.size());
@@ -341,7 +417,7 @@ bool PackFolder(const PackOptions& options, PackReport& report) {
     }
     report.files = files.size();
     report.unpackedBytes = header.unpackedBytes;
-    report.archiveBytes = ArchiveOffsetAfter(stub.size()) + header.TotalBytes();
+    report.outputBytes = ArchiveOffsetAfter(stub.size()) + ArchiveOffsetAfter(header.TotalBytes());
     report.streams = header.streamCount;
     report.dictionaryBytes = dictionary;
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -16,7 +16,7 @@ struct PackOptions {
 struct PackReport {
     uint64_t files = 0;
     uint64_t unpackedBytes = 0;
-    uint64_t archiveBytes = 0;
+    uint64_t outputBytes = 0;  // the whole file, stub and padding included
     unsigned streams = 0;
     uint32_t dictionaryBytes = 0;
     double seconds = 0;

@@ -130,7 +130,7 @@ int Pack(const fs::path& self, std::vector<fs::path> arguments) {
     std::printf("glt-pack: %s: %llu files, %llu bytes in %u streams (dictionary %u bytes) -> %llu bytes in %.1f s\n",
                 Utf8(options.output).c_str(), static_cast<unsigned long long>(report.files),
                 static_cast<unsigned long long>(report.unpackedBytes), report.streams, report.dictionaryBytes,
-                static_cast<unsigned long long>(report.archiveBytes), report.seconds);
+                static_cast<unsigned long long>(report.outputBytes), report.seconds);
     return kExitOk;
 }
 

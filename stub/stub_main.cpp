@@ -90,6 +90,38 @@ std::wstring Widen(const std::string& utf8) {
     return text;
 }
 
+// The folders on the way to a file of the private folder; 0, or the error. The folder is new and
+// private, so what exists there is ours.
+DWORD MakeFoldersOnTheWay(const std::wstring& root, const std::wstring& relative) {
+    for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1)) {
+        const std::wstring folder = root + L'\\' + relative.substr(0, at);
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return GetLastError();
+    }
+    return 0;
+}
+
+void SetTime(HANDLE file, uint64_t fileTime) {
+    const FILETIME time = {static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
+    if (fileTime != 0) SetFileTime(file, nullptr, nullptr, &time);
+}
+
+// The files stored once for two names get their second name, from the file already checked.
+DWORD MakeCopies(const ArchiveIndex& index, const std::wstring& folder) {
+    for (const ArchiveEntry& entry : index.entries) {
+        if (entry.stream != kCopyOfEntry) continue;
+        const std::wstring relative = Widen(entry.path);
+        const std::wstring original = Widen(index.entries[static_cast<size_t>(entry.offset)].path);
+        if (relative.empty() || original.empty()) return ERROR_INVALID_NAME;
+        if (const DWORD error = MakeFoldersOnTheWay(folder, relative); error != 0) return error;
+        const std::wstring path = folder + L'\\' + relative;
+        if (!CopyFileW((folder + L'\\' + original).c_str(), path.c_str(), TRUE)) return GetLastError();
+        const UniqueHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) SetTime(file.get(), entry.fileTime);
+    }
+    return 0;
+}
+
 // What the workers share with the window that shows their progress.
 struct Progress {
     std::atomic<uint64_t> written{0};
@@ -108,12 +140,7 @@ public:
         if (m_progress.error != 0) return false;
         const std::wstring relative = Widen(entry.path);
         if (relative.empty()) return Fail(ERROR_INVALID_NAME);
-        // The folders on the way; the folder is new and private, so what exists is ours.
-        for (size_t at = relative.find(L'\\'); at != std::wstring::npos; at = relative.find(L'\\', at + 1)) {
-            const std::wstring folder = m_folder + L'\\' + relative.substr(0, at);
-            if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-                return Fail(GetLastError());
-        }
+        if (const DWORD error = MakeFoldersOnTheWay(m_folder, relative); error != 0) return Fail(error);
         const std::wstring path = m_folder + L'\\' + relative;
         m_file.reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!m_file) return Fail(GetLastError());
@@ -132,8 +159,7 @@ public:
     }
 
     bool End(const ArchiveEntry& entry, bool crcMatches) override {
-        FILETIME time = {static_cast<DWORD>(entry.fileTime), static_cast<DWORD>(entry.fileTime >> 32)};
-        if (entry.fileTime != 0) SetFileTime(m_file.get(), nullptr, nullptr, &time);
+        SetTime(m_file.get(), entry.fileTime);
         m_file.reset();
         return crcMatches || Fail(ERROR_CRC);
     }
@@ -290,7 +316,7 @@ DWORD Unpack(const LocatedArchive& archive, const std::wstring& folder) {
         window.Update(job.progress);
     }
     DeleteCriticalSection(&job.progress.lock);
-    return job.progress.error;
+    return job.progress.error != 0 ? job.progress.error.load() : MakeCopies(archive.index, folder);
 }
 
 // Removes the private folder and what it holds; what is still in use goes at the next restart.
@@ -372,8 +398,9 @@ int Run() {
 
     const std::wstring temp = TempFolderForMessages();
     ULARGE_INTEGER available = {};
-    // Room for the files, and for each one's last cluster.
-    const uint64_t needed = archive.header.unpackedBytes + archive.index.entries.size() * 4096ull + (1u << 20);
+    // Room for every file (the copies too), and for each one's last cluster.
+    uint64_t needed = 1u << 20;
+    for (const ArchiveEntry& entry : archive.index.entries) needed += entry.size + 4096;
     if (!temp.empty() && GetDiskFreeSpaceExW(temp.c_str(), &available, nullptr, nullptr) &&
         available.QuadPart < needed) {
         Say(kNoSpace, static_cast<unsigned long>(needed >> 20) + 1, temp.c_str());

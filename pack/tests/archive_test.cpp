@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -74,7 +75,8 @@ protected:
         fs::create_directories(m_root / "staging");
         WriteAll(m_root / "stub.exe", FakeStub());
         std::mt19937 random(7);
-        // Text that compresses, noise that does not, an empty file, a nested one, a twin.
+        // Text that compresses, noise that does not, an empty file, nested ones that are twins of
+        // others.
         std::vector<uint8_t> text, noise(300000);
         for (int i = 0; i < 20000; ++i) text.push_back(static_cast<uint8_t>("Glintora 7 capture\r\n"[i % 20]));
         for (auto& b : noise) b = static_cast<uint8_t>(random());
@@ -104,7 +106,7 @@ protected:
 };
 
 TEST_F(ArchiveTest, EveryFileComesBackWithItsContentFromOneOrSeveralStreams) {
-    for (const unsigned streams : {1u, 3u}) {
+    for (const unsigned streams : {1u, 2u}) {
         const auto file = ReadAll(Pack(streams));
         LocatedArchive archive;
         ASSERT_EQ(LocateArchive(file.data(), file.size(), archive), ArchiveProblem::None) << streams;
@@ -114,6 +116,15 @@ TEST_F(ArchiveTest, EveryFileComesBackWithItsContentFromOneOrSeveralStreams) {
         for (size_t s = 0; s < archive.index.streams.size(); ++s)
             ASSERT_EQ(DecodeStream(archive, s, collector), DecodeResult::Done) << streams;
         EXPECT_TRUE(collector.allCrcsMatched);
+        // The twins are stored once each; their second names come from the first.
+        size_t copies = 0;
+        for (const auto& e : archive.index.entries) {
+            if (e.stream != kCopyOfEntry) continue;
+            ++copies;
+            collector.files[e.path] = collector.files[archive.index.entries[e.offset].path];
+        }
+        EXPECT_EQ(copies, 2u);
+        EXPECT_EQ(archive.header.unpackedBytes, 300000u + 20000u) << "a twin was stored twice";
         EXPECT_EQ(collector.files, m_files) << streams;
         // Times come as Windows keeps them: after 2020 and not in the future by much.
         for (const auto& e : archive.index.entries) EXPECT_GT(e.fileTime, 132223104000000000ULL) << e.path;
@@ -170,6 +181,33 @@ TEST_F(ArchiveTest, AnEntryThatLeavesTheFolderIsRefusedEvenWithValidChecksums) {
         ASSERT_FALSE(file.empty());
         LocatedArchive archive;
         EXPECT_EQ(LocateArchive(file.data(), file.size(), archive), ArchiveProblem::Damaged) << hostile;
+    }
+}
+
+// A copy must name an earlier stored entry of its own size and content: anything else would
+// have the stub copy a file it has not checked, or loop.
+TEST_F(ArchiveTest, ACopyOfNothingCheckedIsRefused) {
+    const auto whole = ReadAll(Pack(1));
+    LocatedArchive good;
+    ASSERT_EQ(LocateArchive(whole.data(), whole.size(), good), ArchiveProblem::None);
+    ASSERT_EQ(good.index.entries.back().stream, kCopyOfEntry);
+    const uint64_t last = good.index.entries.size() - 1;
+    struct Case {
+        const char* what;
+        std::function<void(ArchiveEntry&)> change;
+    } cases[] = {
+        {"itself", [&](ArchiveEntry& e) { e.offset = last; }},
+        {"another copy", [&](ArchiveEntry& e) { e.offset = last - 1; }},
+        {"no entry", [&](ArchiveEntry& e) { e.offset = 1000; }},
+        {"another size", [](ArchiveEntry& e) { e.size += 1; }},
+        {"another content", [](ArchiveEntry& e) { e.crc ^= 1; }},
+        {"a stream that is not there", [](ArchiveEntry& e) { e.stream = 7; }},
+    };
+    for (const auto& c : cases) {
+        const auto file = glt::pack_test::WithLastEntry(whole, c.change);
+        ASSERT_FALSE(file.empty());
+        LocatedArchive archive;
+        EXPECT_EQ(LocateArchive(file.data(), file.size(), archive), ArchiveProblem::Damaged) << c.what;
     }
 }
 

@@ -11,13 +11,14 @@
 
 namespace glt::pack_test {
 
-// The whole file with the last entry's path replaced; empty when the file holds no archive.
-inline std::vector<uint8_t> WithLastEntryPath(const std::vector<uint8_t>& file, const std::string& path) {
+// The whole file with its last entry changed; empty when the file holds no archive.
+template <class Change>
+std::vector<uint8_t> WithLastEntry(const std::vector<uint8_t>& file, Change change) {
     LocatedArchive archive;
     if (LocateArchive(file.data(), file.size(), archive) != ArchiveProblem::None || archive.index.entries.empty())
         return {};
     ArchiveIndex index = archive.index;
-    index.entries.back().path = path;
+    change(index.entries.back());
     const std::vector<uint8_t> indexBytes = EncodeIndex(index);
     ArchiveHeader header = archive.header;
     header.indexBytes = indexBytes.size();
@@ -30,6 +31,10 @@ inline std::vector<uint8_t> WithLastEntryPath(const std::vector<uint8_t>& file, 
     hostile.insert(hostile.end(), indexBytes.begin(), indexBytes.end());
     hostile.insert(hostile.end(), archive.data, archive.data + static_cast<size_t>(archive.header.dataBytes));
     return hostile;
+}
+
+inline std::vector<uint8_t> WithLastEntryPath(const std::vector<uint8_t>& file, const std::string& path) {
+    return WithLastEntry(file, [&](ArchiveEntry& entry) { entry.path = path; });
 }
 
 }  // namespace glt::pack_test
