@@ -338,8 +338,10 @@ void RemoveTree(const std::wstring& folder) {
             if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                 SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             bool removed = isFolder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-            for (int attempt = 0; !removed && attempt < 12; ++attempt) {
-                Sleep(250);
+            // The setup's own image may stay mapped a moment after its end: short waits first,
+            // about three seconds in all.
+            for (DWORD wait = 10; !removed && wait <= 1280; wait *= 2) {
+                Sleep(wait);
                 removed = isFolder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
             }
             if (!removed) MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
