@@ -2,6 +2,7 @@
 // times CopyPayload against a bare loop of CopyFileW over the same files, and ReplayLog of the
 // resulting log against a bare loop of DeleteFileW, in alternating order, and prints the median
 // of the per-round ratios. A profiled warm-up round shows where the setup's time goes.
+#include "bench_clock.h"
 #include "core/log_replay.h"
 #include "core/setup_options.h"
 #include "install/payload_copy.h"
@@ -42,17 +43,6 @@ constexpr wchar_t kPendingValue[] = L"PendingFileRenameOperations";
 constexpr double kGoal = 1.10;
 
 // --- time --------------------------------------------------------------------------------------
-
-double Now() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / frequency;
-}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;

@@ -9,6 +9,8 @@
 //
 // The line goes to a file: Wine's service processes, started by the first program that needs
 // them, would keep a pipe to the script open.
+#include "bench_clock.h"
+
 #include <windows.h>
 
 #include <psapi.h>
@@ -24,17 +26,6 @@ namespace {
 // amount as the peak), so the highest sample is the figure; the working set's peak is the
 // kernel's own high-water mark and needs only the last sample.
 constexpr DWORD kSampleMs = 5;
-
-double Now() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / frequency;
-}
 
 // Quoted as the run-time's argument reader splits it: the installers read their switches back.
 std::wstring Quoted(const std::wstring& argument) {
