@@ -26,6 +26,7 @@ protected:
     }
     // Started and waited for as a tool does: that process alone, no box answered.
     DWORD RunAsATool(const std::wstring& args) {
+        EXPECT_TRUE(WaitForRegistrationRunsToEnd(60000));
         ChildProcess uninstaller;
         const std::wstring cmd = Quote(m_dir + L"\\GltUnInst.exe") + L" " + args;
         EXPECT_TRUE(uninstaller.Start(cmd, L"C:\\"));

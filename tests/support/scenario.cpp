@@ -121,20 +121,32 @@ std::vector<std::wstring> TemporaryCopies() {
     return copies;
 }
 
-bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs) {
+namespace {
+
+// Waits until no process whose program file name the predicate accepts runs.
+template <class Accept>
+bool WaitForProcessesToEnd(Accept accept, DWORD timeoutMs) {
     return WaitUntil(
-        [] {
+        [&] {
             HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
             if (snapshot == INVALID_HANDLE_VALUE) return false;
             PROCESSENTRY32W entry{};
             entry.dwSize = sizeof entry;
             bool running = false;
             for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-                if (IsTemporaryCopyName(entry.szExeFile)) running = true;
+                if (accept(entry.szExeFile)) running = true;
             CloseHandle(snapshot);
             return !running;
         },
         timeoutMs, 100);
+}
+
+}  // namespace
+
+bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs) { return WaitForProcessesToEnd(IsTemporaryCopyName, timeoutMs); }
+
+bool WaitForRegistrationRunsToEnd(DWORD timeoutMs) {
+    return WaitForProcessesToEnd([](const wchar_t* name) { return _wcsicmp(name, L"regsvr32.exe") == 0; }, timeoutMs);
 }
 
 void SetWindowsVersion(const wchar_t* version) {
@@ -232,6 +244,7 @@ SetupRun Scenario::RunSetup(const std::wstring& folder, const std::wstring& args
 SetupRun Scenario::RunUninstaller(const std::wstring& installDir, const std::wstring& args, std::vector<int> answers,
                                   DWORD timeoutMs) {
     SetupRun run;
+    EXPECT_TRUE(WaitForRegistrationRunsToEnd(60000)) << "the thumbnail handler's registration did not end";
     // Any process: the boxes of the temporary copy count too.
     MessageBoxAnswerer answerer(0, std::move(answers));
     ChildProcess uninstaller;

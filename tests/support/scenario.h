@@ -55,6 +55,10 @@ std::wstring ShellFolder(int csidl);
 std::vector<std::wstring> TemporaryCopies();
 // Waits until no process runs from such a copy; true when none is left.
 bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs);
+// Waits until no regsvr32 runs. The setup does not wait for the thumbnail handler's registration,
+// and an uninstallation started while it still holds the handler loaded finds the handler in use
+// (3010): a person never uninstalls that fast, a busy test machine's scenario may.
+bool WaitForRegistrationRunsToEnd(DWORD timeoutMs);
 
 // The wizard frame of a process: its visible dialog with the frame's Back and Next buttons (its
 // message boxes carry the same caption); null while there is none.
@@ -103,8 +107,9 @@ protected:
     bool WaitForOpenedAddress(DWORD timeoutMs = 15000) const;
     void ForgetOpenedAddresses() const;
 
-    // Runs the uninstaller of an installation folder and waits for it and for the temporary
-    // copy it hands over to; the boxes of both are answered and recorded.
+    // Runs the uninstaller of an installation folder (once the installation's registration runs
+    // have ended) and waits for it and for the temporary copy it hands over to; the boxes of both
+    // are answered and recorded.
     SetupRun RunUninstaller(const std::wstring& installDir, const std::wstring& args, std::vector<int> answers = {},
                             DWORD timeoutMs = 90000);
 
