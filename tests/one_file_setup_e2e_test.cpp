@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +210,98 @@ TEST_F(OneFileSetup, ASignedFileUnpacksAndInstalls) {
     EXPECT_EQ(run.exitCode, 0u);
     ASSERT_TRUE(WaitForProductEvent(L"regonly"));
     ExpectInstalledFiles(DefaultFolder(), kPayload, "7.1.2.3");
+    EXPECT_TRUE(PrivateFolders().empty());
+}
+
+// What a watcher saw of the stub's progress window.
+struct ProgressSeen {
+    bool shown = false;
+    std::wstring caption;
+    std::vector<std::wstring> texts;  // its text lines, in window order
+    bool barMoved = false;
+};
+
+// Watches, every 10 ms, for the stub's progress window while a run lasts.
+class ProgressWatcher {
+public:
+    ProgressWatcher() : m_thread([this] { Loop(); }) {}
+    ~ProgressWatcher() {
+        m_stop = true;
+        m_thread.join();
+    }
+    ProgressSeen Seen() {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    void Loop() {
+        while (!m_stop) {
+            const HWND window = FindWindowW(L"GltOneFileSetupProgress", nullptr);
+            if (window != nullptr && IsWindowVisible(window)) {
+                ProgressSeen now;
+                now.shown = true;
+                now.caption = WindowText(window);
+                for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                    if (ClassName(child) == L"msctls_progress32")
+                        now.barMoved = SendMessageW(child, PBM_GETPOS, 0, 0) > 0;
+                    else
+                        now.texts.push_back(WindowText(child));
+                }
+                std::lock_guard lock(m_mutex);
+                now.barMoved = now.barMoved || m_seen.barMoved;
+                // The file shown is the latest one; an empty name at the start is not kept.
+                if (!m_seen.shown || (now.texts.size() > 1 && !now.texts[1].empty())) m_seen = now;
+                m_seen.barMoved = now.barMoved;
+            }
+            Sleep(10);
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    ProgressSeen m_seen;
+    std::thread m_thread;
+};
+
+// A payload that takes the stub well over half a second to unpack: 32 MB of noise, which LZMA
+// decodes slowest. With "-s" nothing shows; without, the French progress window does, before the
+// wizard.
+TEST_F(OneFileSetup, ALongUnpackingShowsItsProgressUnlessSilent) {
+    MakePayload(kPayload);
+    std::string noise(32u << 20, '\0');
+    std::mt19937 random(11);
+    for (char& c : noise) c = static_cast<char>(random());
+    ASSERT_TRUE(WriteText(std::wstring(kPayload) + L"\\noise.dat", noise));
+    ASSERT_NO_FATAL_FAILURE(PackUnchecked(kPayload, m_file));
+
+    {
+        ProgressWatcher watcher;
+        const SetupRun quiet = RunOneFile(m_file, L"-s");
+        EXPECT_EQ(quiet.exitCode, 0u);
+        EXPECT_FALSE(watcher.Seen().shown) << "a window showed under -s";
+    }
+    ASSERT_TRUE(WaitForProductEvent(L"regonly"));
+
+    ProgressWatcher watcher;
+    // "Oui" to the same-version question, then "Oui" to the wizard's cancel question.
+    MessageBoxAnswerer boxes(0, {IDYES, IDYES});
+    ChildProcess process;
+    ASSERT_TRUE(process.Start(Quote(m_file), kDownloads));
+    HWND wizard = nullptr;
+    // The same version is installed: its question first, then the wizard.
+    ASSERT_TRUE(WaitUntil([&] { return (wizard = FindWizard(0)) != nullptr; }, 60000));
+    const ProgressSeen seen = watcher.Seen();
+    ASSERT_TRUE(seen.shown) << "no progress window before the wizard";
+    EXPECT_EQ(Narrow(seen.caption), Narrow(kOneFileCaption));
+    ASSERT_EQ(seen.texts.size(), 2u);
+    EXPECT_EQ(Narrow(seen.texts[0]), "Pr\u00e9paration de l'installation\u2026");
+    EXPECT_FALSE(seen.texts[1].empty()) << "no file named";
+    EXPECT_TRUE(seen.barMoved);
+    PostMessageW(GetDlgItem(wizard, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(process.Wait(60000));
+    EXPECT_EQ(process.ExitCode(), 1602u);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_TRUE(PrivateFolders().empty());
 }
 

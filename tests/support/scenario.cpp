@@ -83,7 +83,7 @@ HWND FindWizard(DWORD pid) {
             auto* s = reinterpret_cast<Search*>(lp);
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
-            if (owner == s->pid && IsWindowVisible(w) && GetDlgItem(w, 3) && GetDlgItem(w, IDOK)) {
+            if ((s->pid == 0 || owner == s->pid) && IsWindowVisible(w) && GetDlgItem(w, 3) && GetDlgItem(w, IDOK)) {
                 s->found = w;
                 return FALSE;
             }

@@ -60,8 +60,9 @@ bool WaitForTemporaryCopiesToEnd(DWORD timeoutMs);
 // (3010): a person never uninstalls that fast, a busy test machine's scenario may.
 bool WaitForRegistrationRunsToEnd(DWORD timeoutMs);
 
-// The wizard frame of a process: its visible dialog with the frame's Back and Next buttons (its
-// message boxes carry the same caption); null while there is none.
+// The wizard frame of a process (of any process when pid is 0): its visible dialog with the
+// frame's Back and Next buttons (its message boxes carry the same caption); null while there is
+// none.
 HWND FindWizard(DWORD pid);
 
 // Sets the Windows version that Wine reports to programs started from now on ("win7", "win10",

@@ -35,18 +35,6 @@ std::wstring UniqueName() {
     return test + suffix;
 }
 
-std::wstring WindowText(HWND hwnd) {
-    wchar_t buffer[2048] = {};
-    GetWindowTextW(hwnd, buffer, static_cast<int>(std::size(buffer)));
-    return buffer;
-}
-
-std::wstring ClassName(HWND hwnd) {
-    wchar_t buffer[256] = {};
-    GetClassNameW(hwnd, buffer, static_cast<int>(std::size(buffer)));
-    return buffer;
-}
-
 // Pixels of a 32 x 32 square as 0x00RRGGBB values.
 std::vector<DWORD> Capture(HDC source, int x, int y) {
     HDC memory = CreateCompatibleDC(source);
@@ -169,6 +157,18 @@ std::wstring IdentifyIcon(HWND box, HWND iconControl) {
 }
 
 }  // namespace
+
+std::wstring WindowText(HWND hwnd) {
+    wchar_t buffer[2048] = {};
+    GetWindowTextW(hwnd, buffer, static_cast<int>(std::size(buffer)));
+    return buffer;
+}
+
+std::wstring ClassName(HWND hwnd) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(hwnd, buffer, static_cast<int>(std::size(buffer)));
+    return buffer;
+}
 
 std::wstring BuildDir() {
     std::wstring folder = ModuleFolder();

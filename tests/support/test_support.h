@@ -112,6 +112,10 @@ struct RunResult {
 };
 RunResult RunAndWait(const std::wstring& commandLine, DWORD timeoutMs = 60000, const std::wstring& workDir = L"");
 
+// A window's text and its class's name.
+std::wstring WindowText(HWND hwnd);
+std::wstring ClassName(HWND hwnd);
+
 // What a message box showed, read from its window.
 struct RecordedBox {
     std::wstring caption;
