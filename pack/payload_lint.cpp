@@ -234,9 +234,9 @@ private:
             return LineError(
                 "a remark after \" | \": the copy takes it as part of the name (only \"File Del: \" "
                 "and \"File Overwrite: \" lines may carry one)");
-        const FileSpecification spec = SplitFileSpecification(ToWide(operand));
-        if (spec.hasDestination) {
-            const std::u32string source = FromLog(spec.source), destination = FromLog(spec.destination);
+        const FileSpecification named = SplitFileSpecification(ToWide(operand));
+        if (named.hasDestination) {
+            const std::u32string source = FromLog(named.source), destination = FromLog(named.destination);
             if (const auto problem = PathProblem(source, false); !problem.empty())
                 return LineError("the source " + Quoted(source) + ": " + problem);
             if (const auto problem = PathProblem(destination, false); !problem.empty())
@@ -302,9 +302,9 @@ private:
 
     // The deletion before the copy runs with the installer's rights inside the installation folder.
     void CheckDeletion(const std::wstring& rest) {
-        const FileSpecification spec = SplitFileSpecification(CutRemark(rest));
-        for (const std::wstring* part : {&spec.source, &spec.destination}) {
-            if (part == &spec.destination && !spec.hasDestination) continue;
+        const FileSpecification named = SplitFileSpecification(CutRemark(rest));
+        for (const std::wstring* part : {&named.source, &named.destination}) {
+            if (part == &named.destination && !named.hasDestination) continue;
             const std::u32string path = FromLog(*part);
             if (const auto problem = PathProblem(path, true); !problem.empty())
                 return LineError("\"File Del: \" " + Quoted(path) + ": " + problem);
